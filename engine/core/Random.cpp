@@ -1,0 +1,62 @@
+#include "engine/core/Random.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace meadow {
+namespace {
+struct State {
+    std::uint64_t seed = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::mt19937_64 gen{seed};
+};
+State& S() {
+    static State s;
+    return s;
+}
+} // namespace
+
+void Random::Seed(std::uint64_t seed) {
+    S().seed = seed;
+    S().gen.seed(seed);
+}
+std::uint64_t Random::seed() { return S().seed; }
+std::mt19937_64& Random::engine() { return S().gen; }
+
+float Random::value() {
+    // 24 random bits over 2^24 - 1 reaches both 0 and 1 exactly.
+    std::uint64_t bits = S().gen() >> 40;
+    return static_cast<float>(static_cast<double>(bits) / 16777215.0);
+}
+
+float Random::Range(float a, float b) { return a + (b - a) * value(); }
+
+int Random::RangeInt(int minInclusive, int maxExclusive) {
+    if (maxExclusive <= minInclusive) return minInclusive;
+    std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
+    return d(S().gen);
+}
+
+Vec3 Random::insideUnitSphere() {
+    for (;;) {
+        Vec3 p{Range(-1.f, 1.f), Range(-1.f, 1.f), Range(-1.f, 1.f)};
+        if (p.sqrMagnitude() <= 1.f) return p;
+    }
+}
+
+Vec2 Random::insideUnitCircle() {
+    for (;;) {
+        Vec2 p{Range(-1.f, 1.f), Range(-1.f, 1.f)};
+        if (p.sqrMagnitude() <= 1.f) return p;
+    }
+}
+
+Vec3 Random::onUnitSphere() {
+    for (;;) {
+        Vec3 p = insideUnitSphere();
+        float m = p.magnitude();
+        if (m > 1e-3f) return p / m;
+    }
+}
+
+} // namespace meadow

@@ -1,0 +1,7 @@
+#include "scenes/SceneCatalog.h"
+
+namespace meadow {
+
+void RegisterScenes() {}
+
+} // namespace meadow

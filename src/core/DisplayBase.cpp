@@ -1,0 +1,8 @@
+#include "src/core/DisplayBase.h"
+
+namespace meadow {
+
+void DisplayBase::Show() { gameObject().SetActive(true); }
+void DisplayBase::Hide() { gameObject().SetActive(false); }
+
+} // namespace meadow

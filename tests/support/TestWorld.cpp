@@ -1,0 +1,34 @@
+#include "tests/support/TestWorld.h"
+
+#include <cmath>
+
+#include "engine/core/Random.h"
+#include "engine/time/Time.h"
+
+namespace meadow::test {
+
+TestWorld::TestWorld(float frameTime, std::uint64_t seed) : _frameTime(frameTime) {
+    Time::Reset();
+    Time::SetFixedFrameTime(frameTime);
+    Random::Seed(seed);
+    _scene = std::make_unique<Scene>("test");
+    Scene::SetActive(_scene.get());
+    _loop.SetScene(_scene.get());
+}
+
+TestWorld::~TestWorld() {
+    _scene.reset();
+    Scene::SetActive(nullptr);
+    Time::Reset();
+}
+
+void TestWorld::Step(int frames) {
+    for (int i = 0; i < frames; ++i) _loop.Frame(_frameTime);
+}
+
+void TestWorld::Advance(double seconds) {
+    int frames = static_cast<int>(std::ceil(seconds / _frameTime - 1e-6));
+    Step(frames);
+}
+
+} // namespace meadow::test
