@@ -1,0 +1,52 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace meadow {
+
+// The player's progress: string keys to 32-bit integers. Reads come from memory; every write
+// is committed to the file before the call returns, so a killed process loses nothing.
+// When the file cannot be written the values live on in memory for the rest of the session
+// and the problem is reported once; a file that is not a save is moved aside and the store
+// starts empty. Main thread only.
+class SaveStore {
+public:
+    // Longer keys, and the empty key, are refused.
+    static constexpr std::size_t kMaxKeyLength = 1024;
+
+    static std::unique_ptr<SaveStore> Open(const std::string& path);
+    // No file at all: for tests and tools.
+    static std::unique_ptr<SaveStore> InMemory();
+    // $XDG_DATA_HOME/meadow/save.db, else ~/.local/share/meadow/save.db; creates the folder.
+    static std::string DefaultPath();
+
+    ~SaveStore();
+    SaveStore(const SaveStore&) = delete;
+    SaveStore& operator=(const SaveStore&) = delete;
+
+    int GetInt(std::string_view key, int defaultValue) const;
+    void SetInt(std::string_view key, int value);
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+
+    // False for the in-memory store, and while values are not reaching the file.
+    bool persistent() const;
+    // The file this store was opened on; empty for the in-memory store.
+    const std::string& path() const;
+
+    // Diagnostics of the open file ("wal", 1 = NORMAL); "" and -1 without a file.
+    std::string JournalMode() const;
+    int SynchronousLevel() const;
+    // The log is copied back into the file in the background; this waits until that has
+    // caught up (true) or `timeoutMs` passed (false). For tests and tools.
+    bool WaitForCheckpoints(int timeoutMs) const;
+
+private:
+    struct Impl;
+    explicit SaveStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace meadow
