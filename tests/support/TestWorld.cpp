@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/Services.h"
 #include "engine/core/Random.h"
 #include "engine/time/Time.h"
 
@@ -11,6 +12,9 @@ TestWorld::TestWorld(float frameTime, std::uint64_t seed) : _frameTime(frameTime
     Time::Reset();
     Time::SetFixedFrameTime(frameTime);
     Random::Seed(seed);
+    Services::SetSave(_saves.get());
+    Services::SetHaptics(&_haptics);
+    Services::SetAnalytics(&_analytics);
     _scene = std::make_unique<Scene>("test");
     Scene::SetActive(_scene.get());
     _loop.SetScene(_scene.get());
@@ -19,6 +23,7 @@ TestWorld::TestWorld(float frameTime, std::uint64_t seed) : _frameTime(frameTime
 TestWorld::~TestWorld() {
     _scene.reset();
     Scene::SetActive(nullptr);
+    Services::Reset();
     Time::Reset();
 }
 

@@ -2,13 +2,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/analytics/Analytics.h"
 #include "engine/app/FrameLoop.h"
+#include "engine/haptics/Haptics.h"
+#include "engine/save/SaveStore.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 
 namespace meadow::test {
 
-// A headless scene on a fixed frame time with a seeded generator and a captured log.
+// A headless scene on a fixed frame time with a seeded generator, a captured log, an
+// in-memory save store and recording haptics and analytics, all installed as the services.
 // Step(n) runs n whole frames; Advance(s) runs frames until s seconds of frame time passed.
 class TestWorld {
 public:
@@ -21,6 +25,9 @@ public:
     LogCapture& log() { return _log; }
     FrameLoop& loop() { return _loop; }
     float frameTime() const { return _frameTime; }
+    SaveStore& saves() { return *_saves; }
+    RecordingHaptics& haptics() { return _haptics; }
+    RecordingAnalytics& analytics() { return _analytics; }
 
     void Step(int frames = 1);
     // Runs ceil(seconds / frame time) frames.
@@ -31,6 +38,9 @@ public:
 private:
     float _frameTime;
     LogCapture _log;
+    std::unique_ptr<SaveStore> _saves = SaveStore::InMemory();
+    RecordingHaptics _haptics;
+    RecordingAnalytics _analytics;
     std::unique_ptr<Scene> _scene;
     FrameLoop _loop;
 };

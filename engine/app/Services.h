@@ -1,0 +1,24 @@
+#pragma once
+
+namespace meadow {
+
+class SaveStore;
+class Haptics;
+class Analytics;
+
+// The process-wide services game code calls: saves, haptics, analytics. The application
+// shell (or a test world) installs them; until then safe do-nothing ones answer, and the
+// save store is an in-memory one.
+class Services {
+public:
+    static SaveStore& save();
+    static Haptics& haptics();
+    static Analytics& analytics();
+
+    static void SetSave(SaveStore* store);
+    static void SetHaptics(Haptics* haptics);
+    static void SetAnalytics(Analytics* analytics);
+    static void Reset();
+};
+
+} // namespace meadow
