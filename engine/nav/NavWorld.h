@@ -1,0 +1,86 @@
+#pragma once
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/scene/SceneSystem.h"
+
+namespace meadow {
+
+class NavMeshAgent;
+class NavMeshSurface;
+
+// What the last build made.
+struct NavBuildStats {
+    int tiles = 0;
+    int polygons = 0;
+    float milliseconds = 0.f;
+    Aabb bounds;  // of the walkable polygons
+};
+
+// The scene's navigation: the mesh the surfaces build, the queries on it and the crowd every
+// enabled NavMeshAgent walks in. Reached with scene.GetSystem<NavWorld>(). Agents move in
+// the PreLateUpdate phase, so Update sees where they were and LateUpdate where they are now.
+//
+// Destinations are handed to the crowd at most `maxPathRequestsPerFrame` a frame, oldest
+// first; within the crowd, paths too long for a first short search go through Detour's path
+// queue, a fixed amount of search per frame. So sending a whole herd somewhere new costs a
+// few frames of latency rather than one long frame.
+class NavWorld : public SceneSystem {
+public:
+    explicit NavWorld(Scene& scene);
+    ~NavWorld() override;
+
+    // Set by the scene
+    // Half size of the box searched for the mesh around an agent that is placed or warped.
+    Vec3 placementExtents{1.f, 2.f, 1.f};
+    // Half size of the box searched for the mesh around a destination.
+    Vec3 destinationExtents{5.f, 5.f, 5.f};
+    int maxPathRequestsPerFrame = 32;
+
+    // Crowd capacity (256). More agents than this make the crowd grow (doubling); setting it
+    // remakes the crowd with every agent kept in place. Per-frame cost follows the agents,
+    // not the capacity.
+    int maxAgents() const;
+    void SetMaxAgents(int count);
+    // The agent radius the crowd's neighbour grid is sized for (1 m); larger agents still
+    // work, a little slower.
+    float maxAgentRadius() const;
+    void SetMaxAgentRadius(float metres);
+
+    // --- The mesh --------------------------------------------------------------------
+    // Builds at once from every active surface with `source`'s settings, carving every
+    // active NavMeshObstacleArea, and puts the agents back on the new mesh at their nearest
+    // point, destinations kept. False (diagnostic logged, old mesh kept) on failure.
+    bool Build(const NavMeshSurface& source);
+    // Drops the mesh; every agent goes off the mesh.
+    void Clear();
+    bool hasNavMesh() const;
+    const NavBuildStats& lastBuild() const;
+
+    // The mesh point nearest `point` within the box of `halfExtents` around it.
+    bool SamplePosition(Vec3 point, Vec3 halfExtents, Vec3& onMesh) const;
+    // True when `point` stands over the mesh within `verticalTolerance` of its surface.
+    bool IsOnNavMesh(Vec3 point, float verticalTolerance = 0.5f) const;
+
+    int agentCount() const;   // enabled agents
+    int agentsOnMesh() const;
+    int pendingRequests() const;
+
+    void PreLateUpdate(float dt) override;
+
+    // Engine side, for NavMeshAgent.
+    void AddAgent(NavMeshAgent& agent);
+    void RemoveAgent(NavMeshAgent& agent);
+    void QueueDestination(NavMeshAgent& agent);
+    void CancelDestination(NavMeshAgent& agent);
+    void MoveAgent(NavMeshAgent& agent, Vec3 offset);
+    bool WarpAgent(NavMeshAgent& agent, Vec3 position);
+    void ApplyParameters(NavMeshAgent& agent);
+    bool PathPending(const NavMeshAgent& agent) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace meadow
