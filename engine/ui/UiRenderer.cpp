@@ -1,0 +1,255 @@
+#include "engine/ui/UiRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Texture2D.h"
+#include "engine/ui/GlyphAtlas.h"
+#include "engine/ui/UiMeshBuilder.h"
+
+namespace meadow {
+
+namespace {
+
+constexpr const char* kVertexFile = "ui_default.vert";
+constexpr const char* kFragmentFile = "ui_default.frag";
+
+bool ReadShader(const char* name, std::string& out) {
+    std::string path = std::string(MEADOW_ASSET_DIR) + "/shaders/" + name;
+    std::ifstream in(path);
+    if (!in) {
+        Log::Diag(std::string("ui: cannot read shader ") + path);
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// Driver messages start with "0:LINE(COL):"; name the file instead of source string 0.
+std::string NameFile(const std::string& log, const char* file) {
+    std::string out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("0:", 0) == 0) line = std::string(file) + ":" + line.substr(2);
+        out += line + "\n";
+    }
+    return out;
+}
+
+GLuint Compile(GLenum stage, const std::string& source, const char* file) {
+    GLuint s = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::string log(static_cast<std::size_t>(len > 1 ? len : 1), '\0');
+        glGetShaderInfoLog(s, len, nullptr, log.data());
+        Log::Diag(std::string("ui: shader ") + file + " does not compile:\n" + NameFile(log.c_str(), file));
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+} // namespace
+
+struct UiRenderer::Impl {
+    std::uint32_t generation = 0;
+    GLuint program = 0;
+    GLint matrixLoc = -1, alphaLoc = -1, textureLoc = -1;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint atlasTex = 0;
+    int atlasSize = 0;
+    int atlasResets = -1;
+    int drawCalls = 0;
+
+    ~Impl() {
+        // Only delete in the context that made these.
+        if (!GraphicsDevice::hasGL() || generation != GraphicsDevice::generation()) return;
+        if (program) glDeleteProgram(program);
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (ibo) glDeleteBuffers(1, &ibo);
+        if (atlasTex) glDeleteTextures(1, &atlasTex);
+    }
+
+    void UploadAtlas(GlyphAtlas& atlas) {
+        GLint unpack = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (!atlasTex || atlasSize != atlas.size()) {
+            if (atlasTex) glDeleteTextures(1, &atlasTex);
+            glCreateTextures(GL_TEXTURE_2D, 1, &atlasTex);
+            glTextureStorage2D(atlasTex, 1, GL_R8, atlas.size(), atlas.size());
+            glTextureParameteri(atlasTex, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTextureParameteri(atlasTex, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTextureParameteri(atlasTex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTextureParameteri(atlasTex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            atlasSize = atlas.size();
+            atlasResets = -1;
+        }
+        int begin = atlas.dirtyBegin(), end = atlas.dirtyEnd();
+        if (atlasResets != atlas.resetCount()) {
+            begin = 0;
+            end = atlas.size();
+            atlasResets = atlas.resetCount();
+        }
+        if (end > begin)
+            glTextureSubImage2D(atlasTex, 0, 0, begin, atlas.size(), end - begin, GL_RED, GL_UNSIGNED_BYTE,
+                                atlas.pixels().data() + static_cast<std::size_t>(begin) * static_cast<std::size_t>(atlas.size()));
+        atlas.MarkClean();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    }
+};
+
+UiRenderer::UiRenderer() : _impl(std::make_unique<Impl>()) {}
+UiRenderer::~UiRenderer() = default;
+
+std::unique_ptr<UiRenderer> UiRenderer::Create() {
+    if (!GraphicsDevice::hasGL()) return nullptr;
+    std::string vs, fs;
+    if (!ReadShader(kVertexFile, vs) || !ReadShader(kFragmentFile, fs)) return nullptr;
+    GLuint v = Compile(GL_VERTEX_SHADER, vs, kVertexFile);
+    GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, kFragmentFile) : 0;
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        return nullptr;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        GLint len = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
+        std::string log(static_cast<std::size_t>(len > 1 ? len : 1), '\0');
+        glGetProgramInfoLog(program, len, nullptr, log.data());
+        Log::Diag(std::string("ui: ") + kVertexFile + " and " + kFragmentFile + " do not link:\n" + log.c_str());
+        glDeleteProgram(program);
+        return nullptr;
+    }
+
+    std::unique_ptr<UiRenderer> r(new UiRenderer());
+    Impl& m = *r->_impl;
+    m.generation = GraphicsDevice::generation();
+    m.program = program;
+    m.matrixLoc = glGetUniformLocation(program, "uMatrix");
+    m.alphaLoc = glGetUniformLocation(program, "uAlphaTexture");
+    m.textureLoc = glGetUniformLocation(program, "uTexture");
+
+    glCreateBuffers(1, &m.vbo);
+    glCreateBuffers(1, &m.ibo);
+    glCreateVertexArrays(1, &m.vao);
+    glVertexArrayVertexBuffer(m.vao, 0, m.vbo, 0, sizeof(UiVertex));
+    glVertexArrayElementBuffer(m.vao, m.ibo);
+    glEnableVertexArrayAttrib(m.vao, 0);
+    glEnableVertexArrayAttrib(m.vao, 1);
+    glEnableVertexArrayAttrib(m.vao, 2);
+    glVertexArrayAttribFormat(m.vao, 0, 3, GL_FLOAT, GL_FALSE, offsetof(UiVertex, x));
+    glVertexArrayAttribFormat(m.vao, 1, 2, GL_FLOAT, GL_FALSE, offsetof(UiVertex, u));
+    glVertexArrayAttribFormat(m.vao, 2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(UiVertex, r));
+    glVertexArrayAttribBinding(m.vao, 0, 0);
+    glVertexArrayAttribBinding(m.vao, 1, 0);
+    glVertexArrayAttribBinding(m.vao, 2, 0);
+    GraphicsDevice::CheckErrors("ui renderer setup");
+    return r;
+}
+
+bool UiRenderer::stale() const { return !GraphicsDevice::hasGL() || _impl->generation != GraphicsDevice::generation(); }
+
+int UiRenderer::drawCalls() const { return _impl->drawCalls; }
+
+void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layers, GlyphAtlas& atlas, int width,
+                      int height) {
+    Impl& m = *_impl;
+    m.drawCalls = 0;
+    if (stale()) return;
+    m.UploadAtlas(atlas);
+    if (mesh.indices().empty()) return;
+
+    const GLboolean hadDepth = glIsEnabled(GL_DEPTH_TEST), hadCull = glIsEnabled(GL_CULL_FACE),
+                    hadBlend = glIsEnabled(GL_BLEND), hadScissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean depthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    GLint srcRgb = GL_ONE, dstRgb = GL_ZERO, srcA = GL_ONE, dstA = GL_ZERO, depthFunc = GL_LESS;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcA);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+
+    glNamedBufferData(m.vbo, static_cast<GLsizeiptr>(mesh.vertices().size() * sizeof(UiVertex)), mesh.vertices().data(),
+                      GL_STREAM_DRAW);
+    glNamedBufferData(m.ibo, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)), mesh.indices().data(),
+                      GL_STREAM_DRAW);
+
+    glViewport(0, 0, width, height);
+    glUseProgram(m.program);
+    glBindVertexArray(m.vao);
+    glUniform1i(m.textureLoc, 0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+
+    int layer = -1;
+    for (const UiMeshBuilder::Batch& b : mesh.batches()) {
+        if (b.indexCount == 0 || b.layer < 0 || static_cast<std::size_t>(b.layer) >= layers.size()) continue;
+        if (b.layer != layer) {
+            layer = b.layer;
+            const Layer& l = layers[static_cast<std::size_t>(layer)];
+            glUniformMatrix4fv(m.matrixLoc, 1, GL_FALSE, &l.matrix[0][0]);
+            if (l.depthTest) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+        }
+        switch (b.source) {
+            case UiMeshBuilder::Source::White:
+                Texture2D::white()->Bind(0);
+                glUniform1i(m.alphaLoc, 0);
+                break;
+            case UiMeshBuilder::Source::Glyphs:
+                glBindTextureUnit(0, m.atlasTex);
+                glUniform1i(m.alphaLoc, 1);
+                break;
+            case UiMeshBuilder::Source::Sprite:
+                if (b.sprite) b.sprite->Bind(0); else Texture2D::white()->Bind(0);
+                glUniform1i(m.alphaLoc, 0);
+                break;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
+        ++m.drawCalls;
+    }
+
+    glBindVertexArray(0);
+    glUseProgram(0);
+    if (hadDepth) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    if (hadCull) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+    if (hadBlend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    if (hadScissor) glEnable(GL_SCISSOR_TEST); else glDisable(GL_SCISSOR_TEST);
+    glDepthMask(depthMask);
+    glDepthFunc(static_cast<GLenum>(depthFunc));
+    glBlendFuncSeparate(static_cast<GLenum>(srcRgb), static_cast<GLenum>(dstRgb), static_cast<GLenum>(srcA),
+                        static_cast<GLenum>(dstA));
+    GraphicsDevice::CheckErrors("ui draw");
+}
+
+} // namespace meadow

@@ -1,0 +1,120 @@
+// Drawing on a real offscreen GL context: what the labels and images put in the back buffer.
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Gui.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
+#include "engine/ui/UiSystem.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/TestWorld.h"
+
+namespace meadow {
+namespace {
+
+using Pixel = test::GlTestContext::Pixel;
+
+struct Counts {
+    int green = 0, white = 0, other = 0;
+};
+
+// Pixels in rows [y0, y1) by colour; anything not black counts somewhere.
+Counts CountRows(const std::vector<Pixel>& px, int width, int y0, int y1) {
+    Counts c;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Pixel& p = px[static_cast<std::size_t>(y) * width + x];
+            if (p.r < 8 && p.g < 8 && p.b < 8) continue;
+            if (p.Near(0, 255, 0, 2)) ++c.green;
+            else if (p.r > 200 && p.g > 200 && p.b > 200) ++c.white;
+            else ++c.other;
+        }
+    return c;
+}
+
+class UiDrawTest : public ::testing::Test {
+protected:
+    test::GlTestContext gl{160, 240};  // before the world, as the context helper asks
+    test::TestWorld world;
+};
+
+TEST_F(UiDrawTest, LabelsImagesAndOverlayLabelsDrawTheirColours) {
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    Gui::Reset();
+    Canvas* canvas = UiFactory::CreateCanvas(world.scene(), "Canvas", {160.f, 240.f});
+    // Rows 150..210: a green label whose markup must not show.
+    Text* green = UiFactory::CreateText(canvas->transform(), "Green", {0.f, 60.f}, {160.f, 60.f},
+                                        "<color=#00ff00ff>MMM</color>", 40.f);
+    green->bold = true;
+    green->color = Rgba::white();
+    // Rows 100..140: an unknown tag, drawn as written in white.
+    UiFactory::CreateText(canvas->transform(), "Odd", {0.f, 0.f}, {160.f, 40.f}, "<q>", 32.f)->color = Rgba::white();
+    // Rows 45..75: red at half alpha through its canvas group.
+    Image* red = UiFactory::CreateImage(canvas->transform(), "Red", {0.f, -60.f}, {40.f, 30.f}, Rgba::red());
+    red->gameObject().AddComponent<CanvasGroup>([](CanvasGroup& g) { g.alpha = 0.5f; });
+
+    // Rows 5..35 (from the top: 205..235): an overlay label asked for during the frame.
+    struct Fps : Component {
+        void Update() override { Gui::Label({10.f, 205.f, 140.f, 30.f}, "88", {24.f, true, Rgba::white()}); }
+    };
+    Fps* fps = world.Create("Fps")->AddComponent<Fps>();
+
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    world.Step(1);
+    const auto px = gl.ReadAll();
+    const int w = gl.width();
+    ASSERT_EQ(px.size(), static_cast<std::size_t>(w) * gl.height());
+
+    Counts top = CountRows(px, w, 150, 210);
+    EXPECT_GT(top.green, 150) << "the tagged text is green";
+    EXPECT_EQ(top.white, 0) << "no tag drawn as white text";
+
+    Counts mid = CountRows(px, w, 100, 140);
+    EXPECT_GT(mid.white, 40) << "an unknown tag stays as text";
+    EXPECT_EQ(mid.green, 0);
+
+    const Pixel half = gl.At(80, 60);
+    EXPECT_TRUE(half.Near(128, 0, 0, 3)) << int(half.r) << "," << int(half.g) << "," << int(half.b);
+    EXPECT_TRUE(gl.At(80 + 25, 60).Near(0, 0, 0, 0)) << "nothing outside the image";
+
+    Counts overlay = CountRows(px, w, 5, 35);
+    EXPECT_GT(overlay.white, 40) << "the overlay label drew";
+    EXPECT_GT(world.scene().GetSystem<UiSystem>().drawCalls(), 0);
+
+    // The next frame without the label (and with the canvas off) draws nothing.
+    canvas->SetEnabled(false);
+    fps->SetEnabled(false);
+    glClear(GL_COLOR_BUFFER_BIT);
+    world.Step(1);
+    Counts after = CountRows(gl.ReadAll(), w, 0, gl.height());
+    EXPECT_EQ(after.green + after.white + after.other, 0);
+}
+
+TEST_F(UiDrawTest, AWorldCanvasTurnsToTheCameraAndDrawsInTheScene) {
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    // The camera looks along +x; the panel in front of it starts edge-on, unturned.
+    GameObject* eye = world.Create("Main Camera");
+    eye->transform().SetRotation(Quat::Euler(0.f, 90.f, 0.f));
+    eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+    Canvas* sign = UiFactory::CreateWorldCanvas(world.scene(), "Sign", {5.f, 0.f, 0.f}, {200.f, 100.f}, 0.01f);
+    UiFactory::CreateImage(sign->transform(), "Board", {0.f, 0.f}, {200.f, 100.f}, Rgba::green());
+    world.Step(1);
+    EXPECT_EQ(sign->transform().rotation(), eye->transform().rotation());
+    EXPECT_TRUE(gl.At(80, 120).Near(0, 255, 0)) << "the board covers the view's centre";
+    EXPECT_TRUE(gl.At(5, 5).Near(0, 0, 0)) << "and not the corners";
+
+    sign->faceCamera = false;
+    sign->transform().SetRotation(Quat::identity());
+    world.Step(1);
+    EXPECT_FALSE(gl.At(80, 120).Near(0, 255, 0)) << "edge-on it covers nothing";
+}
+
+} // namespace
+} // namespace meadow
