@@ -1,0 +1,57 @@
+// Engine inputs shared by every graphics shader. The frame block is filled once per camera
+// (and once more, with the light's view, for the shadow map).
+layout(std140) uniform MeadowFrame {
+    mat4 _View;
+    mat4 _Projection;
+    mat4 _ViewProj;
+    mat4 _ShadowMatrix;          // world to shadow map texture space
+    vec4 _WorldSpaceCameraPos;
+    vec4 _SunDirection;          // xyz: towards the sun
+    vec4 _SunColor;              // rgb: colour × intensity
+    vec4 _AmbientColor;
+    vec4 _FogColor;
+    vec4 _FogParams;             // start, end, on (1) or off (0)
+    vec4 _TimeParams;            // time, delta time, sin(time), cos(time)
+    vec4 _ScreenParams;          // width, height, 1 / width, 1 / height
+    vec4 _ShadowParams;          // on, strength, bias, 1 / map size
+};
+
+// Set per draw.
+uniform mat4 _ObjectToWorld;
+uniform mat3 _NormalMatrix;
+uniform float _ReceiveShadows;
+uniform sampler2DShadow _ShadowMap;
+
+// 1 where there is no fog, 0 at full fog.
+float MeadowFogFactor(vec3 worldPos, float fogStart, float fogEnd) {
+    if (_FogParams.z < 0.5) return 1.0;
+    float d = length(worldPos - _WorldSpaceCameraPos.xyz);
+    return clamp((fogEnd - d) / max(fogEnd - fogStart, 1e-4), 0.0, 1.0);
+}
+
+vec3 MeadowApplyFog(vec3 color, vec3 worldPos) {
+    return mix(_FogColor.rgb, color, MeadowFogFactor(worldPos, _FogParams.x, _FogParams.y));
+}
+
+// 1 in full light, down to 1 - strength in full shadow.
+float MeadowShadow(vec3 worldPos, vec3 normal) {
+    if (_ShadowParams.x < 0.5 || _ReceiveShadows < 0.5) return 1.0;
+    vec4 sp = _ShadowMatrix * vec4(worldPos, 1.0);
+    vec3 p = sp.xyz / sp.w;
+    if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
+    float ndl = clamp(dot(normal, _SunDirection.xyz), 0.0, 1.0);
+    float bias = _ShadowParams.z * (1.0 + 2.0 * (1.0 - ndl));
+    vec2 t = vec2(_ShadowParams.w);
+    float s = texture(_ShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
+    s += texture(_ShadowMap, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
+    s += texture(_ShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
+    s += texture(_ShadowMap, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
+    return mix(1.0, s * 0.25, _ShadowParams.y);
+}
+
+// Lambert under the sun plus ambient.
+vec3 MeadowLighting(vec3 albedo, vec3 normal, vec3 worldPos) {
+    float ndl = max(dot(normal, _SunDirection.xyz), 0.0);
+    vec3 light = _AmbientColor.rgb + _SunColor.rgb * ndl * MeadowShadow(worldPos, normal);
+    return albedo * light;
+}

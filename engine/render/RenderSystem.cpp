@@ -1,0 +1,687 @@
+#include "engine/render/RenderSystem.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/app/Screen.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/GraphicsBuffer.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Shader.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Time.h"
+
+namespace meadow {
+
+namespace {
+
+// Mirrors the MeadowFrame block of assets/shaders/MeadowCommon.glsl (std140).
+struct FrameBlock {
+    glm::mat4 view;
+    glm::mat4 projection;
+    glm::mat4 viewProj;
+    glm::mat4 shadowMatrix;
+    glm::vec4 cameraPos;
+    glm::vec4 sunDirection;  // towards the sun
+    glm::vec4 sunColor;
+    glm::vec4 ambient;
+    glm::vec4 fogColor;
+    glm::vec4 fogParams;     // start, end, on, 0
+    glm::vec4 timeParams;    // time, delta time, sin(time), cos(time)
+    glm::vec4 screenParams;  // width, height, 1 / width, 1 / height
+    glm::vec4 shadowParams;  // on, strength, bias, 1 / map size
+};
+static_assert(sizeof(FrameBlock) == 4 * 64 + 9 * 16);
+
+struct ParticleInstance {
+    glm::vec4 positionSize;
+    glm::vec4 color;
+};
+
+// One material slot to draw: a renderer's submesh, a queued draw or an emitter.
+struct Item {
+    Material* material = nullptr;
+    Shader* shader = nullptr;
+    Mesh* mesh = nullptr;
+    int submesh = 0;
+    glm::mat4 matrix{1.f};
+    const void* queued = nullptr;
+    int particleFirst = -1;
+    int particleCount = 0;
+    Aabb bounds;
+    float distance = 0.f;
+    int order = 0;  // gathering order, the tie-breaker that keeps sorting stable
+    bool castShadows = true;
+    bool receiveShadows = true;
+    bool visible = true;
+};
+
+glm::mat3 NormalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
+
+GLenum ModeOf(MeshTopology t) {
+    switch (t) {
+    case MeshTopology::Lines: return GL_LINES;
+    case MeshTopology::LineStrip: return GL_LINE_STRIP;
+    case MeshTopology::Points: return GL_POINTS;
+    default: return GL_TRIANGLES;
+    }
+}
+
+struct Frustum {
+    std::array<glm::vec4, 6> planes{};
+    explicit Frustum(const glm::mat4& m) {
+        const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+        const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+        const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+        const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+        planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+    }
+    bool Intersects(const Aabb& b) const {
+        for (const glm::vec4& p : planes) {
+            const glm::vec3 n(p);
+            const float r = b.extents.x * std::fabs(n.x) + b.extents.y * std::fabs(n.y) + b.extents.z * std::fabs(n.z);
+            if (glm::dot(n, glm::vec3(b.center)) + p.w + r < 0.f) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+struct RenderSystem::Queued {
+    std::shared_ptr<Material> material;
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<GraphicsBuffer> args;
+    glm::mat4 matrix{1.f};
+    Aabb bounds;
+    MeshTopology topology = MeshTopology::Triangles;
+    int submesh = 0;
+    int argsOffset = 0;
+    int vertexCount = 0;
+    int instanceCount = 1;
+    int layer = 0;
+    bool indirect = false;
+    bool castShadows = true;
+    bool receiveShadows = true;
+};
+
+struct RenderSystem::Gpu {
+    std::uint32_t generation = 0;
+    GLuint frameUbo = 0;
+    GLuint shadowUbo = 0;
+    GLuint emptyVao = 0;
+    GLuint shadowFbo = 0;
+    GLuint shadowTex = 0;
+    int shadowSize = 0;
+    GLuint particleVao = 0;
+    GLuint particleVbo = 0;
+    std::size_t particleCapacity = 0;
+    std::vector<ParticleInstance> particleData;
+    // Scratch lists kept between frames so that a steady scene allocates nothing to draw.
+    std::vector<Item> items;
+    std::vector<const Item*> opaque, transparent;
+    std::vector<Camera*> cameras;
+    std::vector<ParticleSystem*> simulated;
+
+    // Fixed-function state as last set, to skip redundant calls.
+    bool stateKnown = false;
+    PassState state;
+    const GlProgram* program = nullptr;
+
+    bool live() const { return generation == GraphicsDevice::generation() && GraphicsDevice::hasGL(); }
+
+    void Create() {
+        generation = GraphicsDevice::generation();
+        glCreateBuffers(1, &frameUbo);
+        glNamedBufferData(frameUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+        glCreateBuffers(1, &shadowUbo);
+        glNamedBufferData(shadowUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+        glCreateVertexArrays(1, &emptyVao);
+        glCreateVertexArrays(1, &particleVao);
+        glCreateBuffers(1, &particleVbo);
+        for (GLuint loc : {5u, 6u}) {
+            glEnableVertexArrayAttrib(particleVao, loc);
+            glVertexArrayAttribFormat(particleVao, loc, 4, GL_FLOAT, GL_FALSE, loc == 5 ? 0 : 16);
+            glVertexArrayAttribBinding(particleVao, loc, 0);
+        }
+        glVertexArrayBindingDivisor(particleVao, 0, 1);
+        glCreateFramebuffers(1, &shadowFbo);
+        EnsureShadowMap(1);
+        stateKnown = false;
+    }
+
+    void EnsureShadowMap(int size) {
+        if (size == shadowSize) return;
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        glCreateTextures(GL_TEXTURE_2D, 1, &shadowTex);
+        glTextureStorage2D(shadowTex, 1, GL_DEPTH_COMPONENT24, size, size);
+        glTextureParameteri(shadowTex, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(shadowTex, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTextureParameteri(shadowTex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTextureParameteri(shadowTex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1.f, 1.f, 1.f, 1.f};
+        glTextureParameterfv(shadowTex, GL_TEXTURE_BORDER_COLOR, border);
+        glTextureParameteri(shadowTex, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTextureParameteri(shadowTex, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glNamedFramebufferTexture(shadowFbo, GL_DEPTH_ATTACHMENT, shadowTex, 0);
+        glNamedFramebufferDrawBuffer(shadowFbo, GL_NONE);
+        glNamedFramebufferReadBuffer(shadowFbo, GL_NONE);
+        shadowSize = size;
+    }
+
+    void Release() {
+        if (live()) {
+            GLuint buffers[] = {frameUbo, shadowUbo, particleVbo};
+            glDeleteBuffers(3, buffers);
+            GLuint vaos[] = {emptyVao, particleVao};
+            glDeleteVertexArrays(2, vaos);
+            glDeleteFramebuffers(1, &shadowFbo);
+            glDeleteTextures(1, &shadowTex);
+        }
+        generation = 0;
+        frameUbo = shadowUbo = emptyVao = shadowFbo = shadowTex = particleVao = particleVbo = 0;
+        shadowSize = 0;
+        particleCapacity = 0;
+        stateKnown = false;
+        program = nullptr;
+    }
+
+    void Apply(const PassState& s, bool shadowPass) {
+        if (!stateKnown || s.cull != state.cull) {
+            if (s.cull == PassState::Cull::Off) glDisable(GL_CULL_FACE);
+            else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(s.cull == PassState::Cull::Back ? GL_BACK : GL_FRONT);
+            }
+        }
+        const PassState::Blend blend = shadowPass ? PassState::Blend::Off : s.blend;
+        if (!stateKnown || blend != state.blend) {
+            if (blend == PassState::Blend::Off) glDisable(GL_BLEND);
+            else {
+                glEnable(GL_BLEND);
+                switch (blend) {
+                case PassState::Blend::Alpha: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+                case PassState::Blend::Additive: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+                default: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+                }
+            }
+        }
+        if (!stateKnown || s.zwrite != state.zwrite) glDepthMask(s.zwrite ? GL_TRUE : GL_FALSE);
+        if (!stateKnown || s.ztest != state.ztest)
+            glDepthFunc(s.ztest == PassState::ZTest::Less ? GL_LESS
+                        : s.ztest == PassState::ZTest::Always ? GL_ALWAYS
+                                                              : GL_LEQUAL);
+        state = s;
+        state.blend = blend;
+        stateKnown = true;
+    }
+};
+
+RenderSystem::RenderSystem(Scene& scene) : SceneSystem(scene), _gpu(std::make_unique<Gpu>()) {}
+
+RenderSystem::~RenderSystem() { _gpu->Release(); }
+
+Aabb RenderSystem::TransformBounds(const Aabb& local, const glm::mat4& m) {
+    const glm::vec3 c = glm::vec3(m * glm::vec4(glm::vec3(local.center), 1.f));
+    const glm::vec3 ex = glm::vec3(m * glm::vec4(local.extents.x, 0.f, 0.f, 0.f));
+    const glm::vec3 ey = glm::vec3(m * glm::vec4(0.f, local.extents.y, 0.f, 0.f));
+    const glm::vec3 ez = glm::vec3(m * glm::vec4(0.f, 0.f, local.extents.z, 0.f));
+    const glm::vec3 e = glm::abs(ex) + glm::abs(ey) + glm::abs(ez);
+    return Aabb(Vec3(c), Vec3(e));
+}
+
+// --- Registration -----------------------------------------------------------------------
+
+namespace {
+template <class T>
+void AddUnique(std::vector<T*>& v, T* p) {
+    if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+template <class T>
+void RemoveOne(std::vector<T*>& v, T* p) {
+    std::erase(v, p);
+}
+} // namespace
+
+void RenderSystem::Add(MeshRenderer* r) { AddUnique(_renderers, r); }
+void RenderSystem::Remove(MeshRenderer* r) { RemoveOne(_renderers, r); }
+void RenderSystem::Add(Camera* c) { AddUnique(_cameras, c); }
+void RenderSystem::Remove(Camera* c) { RemoveOne(_cameras, c); }
+void RenderSystem::Add(Light* l) { AddUnique(_lights, l); }
+void RenderSystem::Remove(Light* l) { RemoveOne(_lights, l); }
+void RenderSystem::Add(ParticleSystem* p) { AddUnique(_particles, p); }
+void RenderSystem::Remove(ParticleSystem* p) { RemoveOne(_particles, p); }
+
+Camera* RenderSystem::mainCamera() const {
+    Camera* first = nullptr;
+    for (Camera* c : _cameras) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (c->gameObject().tag == "MainCamera") return c;
+        if (!first) first = c;
+    }
+    return first;
+}
+
+Light* RenderSystem::sun() const {
+    for (Light* l : _lights)
+        if (l->isActiveAndEnabled()) return l;
+    return nullptr;
+}
+
+// --- Queued draws -----------------------------------------------------------------------
+
+void RenderSystem::DrawProceduralIndirect(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                          std::shared_ptr<GraphicsBuffer> args, int argsOffset, bool castShadows,
+                                          bool receiveShadows, int layer) {
+    if (!material || !args) return;
+    if (!(args->target() & GraphicsBuffer::IndirectArguments) || argsOffset < 0 || argsOffset % 4 != 0 ||
+        static_cast<std::size_t>(argsOffset) + 16 > args->sizeInBytes()) {
+        Log::Diag("DrawProceduralIndirect: buffer '" + args->name + "' holds no 16-byte argument block at byte " +
+                  std::to_string(argsOffset) + " (it needs the IndirectArguments target)");
+        return;
+    }
+    Queued q;
+    q.material = std::move(material);
+    q.args = std::move(args);
+    q.bounds = bounds;
+    q.topology = topology;
+    q.argsOffset = argsOffset;
+    q.indirect = true;
+    q.castShadows = castShadows;
+    q.receiveShadows = receiveShadows;
+    q.layer = layer;
+    _queue.push_back(std::move(q));
+}
+
+void RenderSystem::DrawProcedural(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                  int vertexCount, int instanceCount, bool castShadows, bool receiveShadows, int layer) {
+    if (!material || vertexCount <= 0 || instanceCount <= 0) return;
+    Queued q;
+    q.material = std::move(material);
+    q.bounds = bounds;
+    q.topology = topology;
+    q.vertexCount = vertexCount;
+    q.instanceCount = instanceCount;
+    q.castShadows = castShadows;
+    q.receiveShadows = receiveShadows;
+    q.layer = layer;
+    _queue.push_back(std::move(q));
+}
+
+void RenderSystem::DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& localToWorld, std::shared_ptr<Material> material,
+                            int layer, int submesh, bool castShadows, bool receiveShadows) {
+    if (!mesh || !material) return;
+    Queued q;
+    q.bounds = TransformBounds(mesh->bounds(), localToWorld);
+    q.mesh = std::move(mesh);
+    q.material = std::move(material);
+    q.matrix = localToWorld;
+    q.submesh = submesh;
+    q.layer = layer;
+    q.castShadows = castShadows;
+    q.receiveShadows = receiveShadows;
+    _queue.push_back(std::move(q));
+}
+
+void RenderSystem::CaptureScreenshotAtEndOfFrame(std::string path) { _screenshots.push_back(std::move(path)); }
+
+// --- Frame --------------------------------------------------------------------------------
+
+void RenderSystem::PreLateUpdate(float dt) {
+    // A copy: an emitter's simulation never changes the list, but game code reached from it
+    // might.
+    auto& systems = _gpu->simulated;
+    systems.assign(_particles.begin(), _particles.end());
+    for (ParticleSystem* p : systems) p->Simulate(dt);
+}
+
+void RenderSystem::EndFrame() {
+    for (const std::string& path : _screenshots) Screenshot::Capture(path);
+    _screenshots.clear();
+}
+
+
+void RenderSystem::Render() {
+    _stats = Stats();
+    if (!GraphicsDevice::hasGL()) {
+        _queue.clear();
+        return;
+    }
+    if (!_gpu->live()) {
+        _gpu->Release();
+        _gpu->Create();
+    }
+    // Particle instances once per frame: their world positions do not depend on the camera.
+    Gpu& g = *_gpu;
+    g.particleData.clear();
+    for (ParticleSystem* p : _particles) {
+        if (!p->isActiveAndEnabled()) continue;
+        const glm::mat4& m = p->transform().localToWorldMatrix();
+        for (const ParticleSystem::Particle& q : p->particles()) {
+            const float t = math::Clamp01(q.age / q.lifetime);
+            const float size = q.size * math::LerpUnclamped(1.f, p->endSize, t);
+            const glm::vec3 pos = p->worldSpace ? glm::vec3(q.position) : glm::vec3(m * glm::vec4(glm::vec3(q.position), 1.f));
+            g.particleData.push_back({glm::vec4(pos, size), glm::vec4(q.color.r, q.color.g, q.color.b, q.color.a)});
+        }
+    }
+    _stats.particles = static_cast<int>(g.particleData.size());
+    if (!g.particleData.empty()) {
+        const std::size_t bytes = g.particleData.size() * sizeof(ParticleInstance);
+        if (bytes > g.particleCapacity) {
+            g.particleCapacity = bytes * 2;
+            glNamedBufferData(g.particleVbo, static_cast<GLsizeiptr>(g.particleCapacity), nullptr, GL_STREAM_DRAW);
+        }
+        glNamedBufferSubData(g.particleVbo, 0, static_cast<GLsizeiptr>(bytes), g.particleData.data());
+    }
+
+    auto& cams = g.cameras;
+    cams.assign(_cameras.begin(), _cameras.end());
+    std::erase_if(cams, [](Camera* c) { return !c->isActiveAndEnabled(); });
+    // Insertion sort: stable, and no scratch memory for the handful of cameras.
+    for (std::size_t i = 1; i < cams.size(); ++i)
+        for (std::size_t j = i; j > 0 && cams[j]->depth < cams[j - 1]->depth; --j) std::swap(cams[j], cams[j - 1]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, Screen::width(), Screen::height());
+    if (cams.empty()) {
+        glDepthMask(GL_TRUE);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g.stateKnown = false;
+    }
+    for (Camera* c : cams) RenderCamera(*c);
+    _queue.clear();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, Screen::width(), Screen::height());
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDepthMask(GL_TRUE);
+    g.program = nullptr;
+    g.stateKnown = false;
+    GraphicsDevice::CheckErrors("the scene's render pass");
+}
+
+void RenderSystem::RenderCamera(Camera& camera) {
+    Gpu& g = *_gpu;
+    const glm::mat4 view = camera.worldToCameraMatrix();
+    const glm::mat4 proj = camera.projectionMatrix();
+    const glm::mat4 viewProj = proj * view;
+    const Frustum frustum(viewProj);
+    const Vec3 camPos = camera.transform().position();
+    const Vec3 camFwd = camera.transform().forward();
+
+    // Gather.
+    std::vector<Item>& items = g.items;
+    items.clear();
+    for (MeshRenderer* r : _renderers) {
+        if (!r->isActiveAndEnabled() || !camera.cullingMask.Contains(r->gameObject().layer())) continue;
+        auto* filter = r->GetComponent<MeshFilter>();
+        Mesh* mesh = filter ? filter->sharedMesh.get() : nullptr;
+        if (!mesh || !mesh->PrepareForDraw()) continue;
+        const glm::mat4& m = r->transform().localToWorldMatrix();
+        const Aabb bounds = TransformBounds(mesh->bounds(), m);
+        const bool visible = frustum.Intersects(bounds);
+        if (!visible) ++_stats.culled;
+        if (!visible && !r->castShadows) continue;
+        const int lastSubmesh = mesh->subMeshCount() - 1;
+        for (std::size_t i = 0; i < r->sharedMaterials.size(); ++i) {
+            Material* mat = r->sharedMaterials[i].get();
+            if (!mat || !mat->shader()) continue;
+            Item it;
+            it.material = mat;
+            it.shader = mat->shader().get();
+            it.mesh = mesh;
+            it.submesh = std::min(static_cast<int>(i), lastSubmesh);
+            it.matrix = m;
+            it.bounds = bounds;
+            it.castShadows = r->castShadows;
+            it.receiveShadows = r->receiveShadows;
+            it.visible = visible;
+            items.push_back(it);
+        }
+    }
+    for (const Queued& q : _queue) {
+        if (!q.material || !q.material->shader() || !camera.cullingMask.Contains(q.layer)) continue;
+        if (q.mesh && !q.mesh->PrepareForDraw()) continue;
+        Item it;
+        it.material = q.material.get();
+        it.shader = q.material->shader().get();
+        it.mesh = q.mesh.get();
+        it.submesh = q.submesh;
+        it.matrix = q.matrix;
+        it.queued = &q;
+        it.bounds = q.bounds;
+        it.castShadows = q.castShadows;
+        it.receiveShadows = q.receiveShadows;
+        it.visible = frustum.Intersects(q.bounds);
+        if (!it.visible) ++_stats.culled;
+        items.push_back(it);
+    }
+    {
+        int first = 0;
+        for (ParticleSystem* p : _particles) {
+            if (!p->isActiveAndEnabled()) continue;
+            const int n = p->particleCount();
+            if (n > 0 && camera.cullingMask.Contains(p->gameObject().layer())) {
+                const auto& mat = p->drawMaterial();
+                if (mat && mat->shader()) {
+                    Item it;
+                    it.material = mat.get();
+                    it.shader = mat->shader().get();
+                    it.particleFirst = first;
+                    it.particleCount = n;
+                    it.castShadows = false;
+                    it.receiveShadows = false;
+                    it.bounds = Aabb(p->transform().position(), Vec3::zero());
+                    items.push_back(it);
+                }
+            }
+            first += n;
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i].distance = Vec3::Dot(items[i].bounds.center - camPos, camFwd);
+        items[i].order = static_cast<int>(i);
+    }
+
+    // Frame values.
+    FrameBlock fb{};
+    fb.view = view;
+    fb.projection = proj;
+    fb.viewProj = viewProj;
+    fb.cameraPos = glm::vec4(glm::vec3(camPos), 1.f);
+    Light* light = sun();
+    if (light) {
+        const Vec3 d = light->direction();
+        fb.sunDirection = glm::vec4(-d.x, -d.y, -d.z, 0.f);
+        fb.sunColor = glm::vec4(light->color.r, light->color.g, light->color.b, 1.f) * light->intensity;
+    } else {
+        fb.sunDirection = glm::vec4(0.f, 1.f, 0.f, 0.f);
+        fb.sunColor = glm::vec4(0.f);
+    }
+    fb.ambient = glm::vec4(settings.ambientLight.r, settings.ambientLight.g, settings.ambientLight.b, 1.f);
+    fb.fogColor = glm::vec4(settings.fogColor.r, settings.fogColor.g, settings.fogColor.b, settings.fogColor.a);
+    fb.fogParams = glm::vec4(settings.fogStartDistance, settings.fogEndDistance, settings.fog ? 1.f : 0.f, 0.f);
+    const float t = Time::time();
+    fb.timeParams = glm::vec4(t, Time::deltaTime(), std::sin(t), std::cos(t));
+    const float w = static_cast<float>(std::max(1, Screen::width())), h = static_cast<float>(std::max(1, Screen::height()));
+    fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
+
+    auto drawItem = [&](const Item& it, int pass, bool shadowPass) {
+        GlProgram* prog = it.shader->Program(pass);
+        if (!prog) return;
+        g.Apply(it.shader->passState(pass), shadowPass);
+        if (g.program != prog) {
+            prog->Use();
+            g.program = prog;
+        }
+        const PropertyBlock& props = it.material->properties();
+        prog->ApplyValues(props);
+        prog->ApplyTextures(props);
+        prog->ApplyBuffers(props, "material", it.material->name);
+        if (const int loc = prog->builtin(GlProgram::ObjectToWorld); loc >= 0)
+            glProgramUniformMatrix4fv(prog->handle(), loc, 1, GL_FALSE, glm::value_ptr(it.matrix));
+        if (const int loc = prog->builtin(GlProgram::WorldToObject); loc >= 0) {
+            const glm::mat4 inv = glm::inverse(it.matrix);
+            glProgramUniformMatrix4fv(prog->handle(), loc, 1, GL_FALSE, glm::value_ptr(inv));
+        }
+        if (const int loc = prog->builtin(GlProgram::NormalMatrix); loc >= 0) {
+            const glm::mat3 nm = NormalMatrix(it.matrix);
+            glProgramUniformMatrix3fv(prog->handle(), loc, 1, GL_FALSE, glm::value_ptr(nm));
+        }
+        if (const int loc = prog->builtin(GlProgram::ReceiveShadows); loc >= 0)
+            glProgramUniform1f(prog->handle(), loc, it.receiveShadows ? 1.f : 0.f);
+
+        if (it.particleCount > 0) {
+            glBindVertexArray(g.particleVao);
+            glVertexArrayVertexBuffer(g.particleVao, 0, g.particleVbo,
+                                      static_cast<GLintptr>(static_cast<std::size_t>(it.particleFirst) * sizeof(ParticleInstance)),
+                                      sizeof(ParticleInstance));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, it.particleCount);
+        } else if (it.mesh) {
+            it.mesh->DrawSubmesh(it.submesh);
+        } else if (it.queued) {
+            const Queued& q = *static_cast<const Queued*>(it.queued);
+            glBindVertexArray(g.emptyVao);
+            if (q.indirect) {
+                if (!q.args->IsValid()) return;
+                q.args->BindIndirect();
+                glDrawArraysIndirect(ModeOf(q.topology), reinterpret_cast<const void*>(static_cast<std::uintptr_t>(q.argsOffset)));
+                glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+            } else {
+                glDrawArraysInstanced(ModeOf(q.topology), 0, q.vertexCount, q.instanceCount);
+            }
+        }
+        if (shadowPass) ++_stats.shadowDrawCalls;
+        else ++_stats.drawCalls;
+    };
+
+    // Shadow map.
+    const bool shadows = light && light->shadows && light->shadowStrength > 0.f;
+    if (shadows) {
+        const int size = std::clamp(light->shadowResolution, 64, 8192);
+        g.EnsureShadowMap(size);
+        // A sphere around the part of the view that receives shadows, seen along the light.
+        const float reach = std::min(light->shadowDistance, camera.farClipPlane);
+        const glm::mat4 sliceProj =
+            glm::perspective(glm::radians(camera.fieldOfView), camera.aspect(), camera.nearClipPlane, std::max(reach, camera.nearClipPlane + 0.01f));
+        const glm::mat4 inv = glm::inverse(sliceProj * view);
+        glm::vec3 corners[8];
+        glm::vec3 center(0.f);
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec4 ndc((i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f, 1.f);
+            const glm::vec4 p = inv * ndc;
+            corners[i] = glm::vec3(p) / p.w;
+            center += corners[i] / 8.f;
+        }
+        float radius = 0.f;
+        for (const glm::vec3& c : corners) radius = std::max(radius, glm::length(c - center));
+        radius = std::ceil(radius * 16.f) / 16.f;
+        const glm::vec3 dir = glm::normalize(glm::vec3(light->direction()));
+        const glm::vec3 up = std::fabs(dir.y) > 0.99f ? glm::vec3(0.f, 0.f, 1.f) : glm::vec3(0.f, 1.f, 0.f);
+        const glm::mat4 lightRot = glm::lookAt(glm::vec3(0.f), dir, up);
+        glm::vec3 lc = glm::vec3(lightRot * glm::vec4(center, 1.f));
+        // Snapped to whole texels so the shadow edges do not crawl as the camera moves.
+        const float texel = 2.f * radius / static_cast<float>(size);
+        lc.x = std::floor(lc.x / texel) * texel;
+        lc.y = std::floor(lc.y / texel) * texel;
+        const float back = radius * 3.f;  // casters between the light and the receivers
+        const glm::mat4 lightProj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -(lc.z + back), -(lc.z - radius));
+        const glm::mat4 lightVP = lightProj * lightRot;
+        const glm::mat4 bias = glm::translate(glm::mat4(1.f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.f), glm::vec3(0.5f));
+        fb.shadowMatrix = bias * lightVP;
+        fb.shadowParams = glm::vec4(1.f, light->shadowStrength, light->shadowBias, 1.f / static_cast<float>(size));
+
+        FrameBlock sb = fb;
+        sb.view = lightRot;
+        sb.projection = lightProj;
+        sb.viewProj = lightVP;
+        sb.cameraPos = glm::vec4(center - dir * back, 1.f);
+        glNamedBufferSubData(g.shadowUbo, 0, sizeof(FrameBlock), &sb);
+        glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.shadowUbo);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+        glViewport(0, 0, size, size);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        g.stateKnown = false;
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.f);
+        const Frustum lightFrustum(lightVP);
+        for (const Item& it : items) {
+            if (!it.castShadows || it.particleCount > 0) continue;
+            const int pass = it.shader->FindPass("ShadowCaster");
+            if (pass < 0 || !it.material->GetShaderPassEnabled("ShadowCaster")) continue;
+            if (!lightFrustum.Intersects(it.bounds)) continue;
+            drawItem(it, pass, true);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    } else {
+        fb.shadowParams = glm::vec4(0.f);
+        fb.shadowMatrix = glm::mat4(1.f);
+    }
+
+    // Main view.
+    glNamedBufferSubData(g.frameUbo, 0, sizeof(FrameBlock), &fb);
+    glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.frameUbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, Screen::width(), Screen::height());
+    glEnable(GL_DEPTH_TEST);
+    glBindTextureUnit(GlProgram::kShadowUnit, g.shadowTex);
+    if (camera.clearFlags != Camera::ClearFlags::Nothing) {
+        glDepthMask(GL_TRUE);
+        g.stateKnown = false;
+        GLbitfield bits = GL_DEPTH_BUFFER_BIT;
+        if (camera.clearFlags == Camera::ClearFlags::SolidColor) {
+            const Rgba& c = camera.backgroundColor;
+            glClearColor(c.r, c.g, c.b, c.a);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        glClear(bits);
+    }
+
+    std::vector<const Item*>& opaque = g.opaque;
+    std::vector<const Item*>& transparent = g.transparent;
+    opaque.clear();
+    transparent.clear();
+    for (const Item& it : items) {
+        if (!it.visible) continue;
+        (it.material->transparent() || it.particleCount > 0 ? transparent : opaque).push_back(&it);
+    }
+    // Opaque by shader and material, to change programs and values as seldom as possible;
+    // transparent far to near.
+    std::sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
+        if (a->shader != b->shader) return a->shader < b->shader;
+        if (a->material != b->material) return a->material < b->material;
+        return a->order < b->order;
+    });
+    std::sort(transparent.begin(), transparent.end(), [](const Item* a, const Item* b) {
+        if (a->distance != b->distance) return a->distance > b->distance;
+        return a->order < b->order;
+    });
+    for (const auto* list : {&opaque, &transparent})
+        for (const Item* it : *list)
+            for (int pass = 0; pass < it->shader->passCount(); ++pass) {
+                const std::string& name = it->shader->passName(pass);
+                if (name == "ShadowCaster" || !it->material->GetShaderPassEnabled(name)) continue;
+                drawItem(*it, pass, false);
+            }
+}
+
+} // namespace meadow

@@ -1,0 +1,105 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/Math.h"
+#include "engine/render/MeshTopology.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/scene/SceneSystem.h"
+
+namespace meadow {
+
+class Camera;
+class GraphicsBuffer;
+class Light;
+class Material;
+class Mesh;
+class MeshRenderer;
+class ParticleSystem;
+
+// Draws the scene once per frame, in the Render phase: for every enabled camera in depth
+// order, the sun's shadow map (when the sun casts shadows), then opaque mesh renderers and
+// procedural draws, then transparent ones far to near, then particles. Particles simulate
+// before LateUpdate. Without a GL context it keeps its bookkeeping and draws nothing.
+//
+// Drawing happens on the default framebuffer of the current context (a window or SDL's
+// offscreen surface) at the drawable size. Afterwards the default framebuffer is still
+// bound, the viewport covers it, and no program or vertex array is bound; a later pass (the
+// UI) sets every other state it needs itself.
+class RenderSystem : public SceneSystem {
+public:
+    explicit RenderSystem(Scene& scene);
+    ~RenderSystem() override;
+
+    // UI systems order themselves after this one.
+    static constexpr int kOrder = 0;
+    int order() const override { return kOrder; }
+
+    RenderSettings settings;
+
+    void PreLateUpdate(float dt) override;
+    void Render() override;
+    void EndFrame() override;
+
+    // Queued for this frame's drawing (or the next frame's, once this frame has drawn).
+    // Procedural draws have no vertex input: the vertex shader reads gl_VertexID and
+    // gl_InstanceID. The arguments block is four 32-bit ints at `argsOffset`: vertex count,
+    // instance count, start vertex, start instance. `bounds` (world space) decides visibility.
+    void DrawProceduralIndirect(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                std::shared_ptr<GraphicsBuffer> args, int argsOffset = 0, bool castShadows = true,
+                                bool receiveShadows = true, int layer = 0);
+    void DrawProcedural(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology, int vertexCount,
+                        int instanceCount = 1, bool castShadows = true, bool receiveShadows = true, int layer = 0);
+    void DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& localToWorld, std::shared_ptr<Material> material,
+                  int layer = 0, int submesh = 0, bool castShadows = true, bool receiveShadows = true);
+
+    // Writes the frame's back buffer (with whatever drew after this system) to a PNG at the
+    // end of the frame.
+    void CaptureScreenshotAtEndOfFrame(std::string path);
+
+    // Registration by components.
+    void Add(MeshRenderer* r);
+    void Remove(MeshRenderer* r);
+    void Add(Camera* c);
+    void Remove(Camera* c);
+    void Add(Light* l);
+    void Remove(Light* l);
+    void Add(ParticleSystem* p);
+    void Remove(ParticleSystem* p);
+
+    // The camera tagged "MainCamera", else the first enabled one; null when there is none.
+    Camera* mainCamera() const;
+    const std::vector<Camera*>& cameras() const { return _cameras; }
+    // The first enabled light, or null.
+    Light* sun() const;
+
+    struct Stats {
+        int drawCalls = 0;
+        int shadowDrawCalls = 0;
+        int culled = 0;
+        int particles = 0;
+    };
+    const Stats& lastFrame() const { return _stats; }
+
+    // The world box enclosing a local box under a transform.
+    static Aabb TransformBounds(const Aabb& local, const glm::mat4& localToWorld);
+
+private:
+    struct Gpu;
+    struct Queued;
+    void RenderCamera(Camera& camera);
+
+    std::vector<MeshRenderer*> _renderers;
+    std::vector<Camera*> _cameras;
+    std::vector<Light*> _lights;
+    std::vector<ParticleSystem*> _particles;
+    std::vector<Queued> _queue;
+    std::vector<std::string> _screenshots;
+    std::unique_ptr<Gpu> _gpu;
+    Stats _stats;
+};
+
+} // namespace meadow

@@ -1,0 +1,116 @@
+#include "engine/render/Shader.h"
+
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/render/GlProgram.h"
+#include "engine/render/GraphicsDevice.h"
+#include "engine/render/PropertyId.h"
+
+namespace meadow {
+
+struct Shader::Pass {
+    ShaderPassSource source;
+    std::unique_ptr<GlProgram> program;
+    std::uint32_t failedGeneration = 0;
+};
+
+namespace {
+struct CacheEntry {
+    std::shared_ptr<Shader> shader;
+    std::uint32_t generation;
+};
+std::unordered_map<std::string, CacheEntry>& Cache() {
+    static std::unordered_map<std::string, CacheEntry> cache;
+    return cache;
+}
+} // namespace
+
+Shader::~Shader() = default;
+
+int Shader::PropertyToID(std::string_view name) { return PropertyId::Of(name); }
+
+void Shader::ClearCache() { Cache().clear(); }
+
+std::shared_ptr<Shader> Shader::Find(std::string_view name) {
+    auto& cache = Cache();
+    const std::string key(name);
+    if (auto it = cache.find(key); it != cache.end()) {
+        // A shader read without GL (or in an earlier context) compiles on first use; a
+        // failure is only remembered for the context it happened in.
+        if (it->second.shader || it->second.generation == GraphicsDevice::generation()) return it->second.shader;
+    }
+    const std::string file = key + ".glsl";
+    auto path = ShaderSource::Resolve(file);
+    std::shared_ptr<Shader> result;
+    if (!path) {
+        Log::Diag("shader '" + key + "': " + file + " is not in the shader folders");
+    } else {
+        ShaderSource::Graphics g;
+        std::string error;
+        if (!ShaderSource::LoadGraphics(*path, g, error)) {
+            Log::Diag("shader '" + key + "': " + error);
+        } else {
+            std::shared_ptr<Shader> s(new Shader());
+            s->_name = key;
+            s->_transparent = g.transparentQueue;
+            for (ShaderPassSource& p : g.passes) {
+                auto pass = std::make_unique<Pass>();
+                pass->source = std::move(p);
+                s->_passes.push_back(std::move(pass));
+            }
+            if (GraphicsDevice::hasGL() && !s->CompileAll(error)) Log::Diag(error);
+            else result = std::move(s);
+        }
+    }
+    cache[key] = CacheEntry{result, GraphicsDevice::generation()};
+    return result;
+}
+
+bool Shader::CompileAll(std::string& error) {
+    for (std::size_t i = 0; i < _passes.size(); ++i) {
+        Pass& p = *_passes[i];
+        p.program = GlProgram::Build({&p.source.vertex, &p.source.fragment},
+                                     "shader '" + _name + "' pass '" + p.source.name + "'", error);
+        if (!p.program) {
+            p.failedGeneration = GraphicsDevice::generation();
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::string& Shader::passName(int pass) const {
+    static const std::string kNone;
+    if (pass < 0 || pass >= passCount()) return kNone;
+    return _passes[static_cast<std::size_t>(pass)]->source.name;
+}
+
+int Shader::FindPass(std::string_view passName) const {
+    for (std::size_t i = 0; i < _passes.size(); ++i)
+        if (_passes[i]->source.name == passName) return static_cast<int>(i);
+    return -1;
+}
+
+GlProgram* Shader::Program(int pass) {
+    if (pass < 0 || pass >= passCount() || !GraphicsDevice::hasGL()) return nullptr;
+    Pass& p = *_passes[static_cast<std::size_t>(pass)];
+    if (p.program && p.program->live()) return p.program.get();
+    if (p.failedGeneration == GraphicsDevice::generation()) return nullptr;
+    std::string error;
+    p.program = GlProgram::Build({&p.source.vertex, &p.source.fragment},
+                                 "shader '" + _name + "' pass '" + p.source.name + "'", error);
+    if (!p.program) {
+        p.failedGeneration = GraphicsDevice::generation();
+        Log::Diag(error);
+    }
+    return p.program.get();
+}
+
+const PassState& Shader::passState(int pass) const {
+    static const PassState kDefault;
+    if (pass < 0 || pass >= passCount()) return kDefault;
+    return _passes[static_cast<std::size_t>(pass)]->source.state;
+}
+
+} // namespace meadow

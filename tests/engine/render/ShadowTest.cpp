@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/TestWorld.h"
+
+namespace meadow {
+namespace {
+
+GameObject* Solid(test::TestWorld& w, const char* name, const MeshBuilder& shape, std::shared_ptr<Material> m) {
+    GameObject* go = w.Create(name);
+    go->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = shape.Build(name); });
+    go->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {std::move(m)}; });
+    return go;
+}
+
+// A board hangs above the ground in slanting sunlight: the ground in its shadow is darker
+// than the open ground only while the board's material casts.
+TEST(Shadow, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
+    test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    test::TestWorld world;
+    RenderSystem& render = world.scene().GetSystem<RenderSystem>();
+    render.settings.ambientLight = Rgba(0.2f, 0.2f, 0.2f);
+
+    GameObject* camGo = world.Create("Camera");
+    camGo->transform().SetPosition({0.f, 12.f, 0.f});
+    camGo->transform().SetEulerAngles({90.f, 0.f, 0.f});
+    camGo->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+    GameObject* sunGo = world.Create("Sun");
+    sunGo->transform().SetEulerAngles({90.f, 0.f, 0.f});
+    sunGo->AddComponent<Light>([](Light& l) {
+        l.shadows = true;
+        l.shadowStrength = 1.f;
+    });
+
+    auto groundMat = Material::Create("Lit");
+    auto boardMat = Material::Create("Lit");
+    ASSERT_TRUE(groundMat->shader());
+    MeshBuilder ground, board;
+    ground.AddBox({0.f, -0.1f, 0.f}, {20.f, 0.2f, 20.f}, Rgba::white());
+    board.AddBox({0.f, 0.f, 0.f}, {1.f, 0.1f, 1.f}, Rgba::white());
+    Solid(world, "Ground", ground, groundMat);
+    GameObject* boardGo = Solid(world, "Board", board, boardMat);
+    boardGo->transform().SetPosition({2.f, 2.f, 0.f});
+    // The sun slants so that, seen from above, the shadow falls clear of the board itself.
+    sunGo->transform().SetEulerAngles({45.f, 90.f, 0.f});
+
+    // Where the light through the board's centre meets the ground.
+    const Vec3 toGround = sunGo->transform().forward();
+    const Vec3 shadowSpot = Vec3(2.f, 2.f, 0.f) + toGround * (2.f / -toGround.y);
+    auto sample = [&](Vec3 p) {
+        const Vec3 s = camGo->GetComponent<Camera>()->WorldToScreenPoint(p);
+        return gl.At(static_cast<int>(s.x), static_cast<int>(s.y));
+    };
+    const Vec3 openSpot{-3.f, 0.f, 2.f};
+
+    world.Step(1);
+    EXPECT_GT(render.lastFrame().shadowDrawCalls, 0);
+    const auto lit = sample(openSpot), shaded = sample(shadowSpot);
+    EXPECT_GT(lit.r, 150);
+    EXPECT_LT(shaded.r + 40, lit.r) << "shadow " << int(shaded.r) << " vs open ground " << int(lit.r);
+
+    boardMat->SetShaderPassEnabled("ShadowCaster", false);
+    world.Step(1);
+    const auto unshaded = sample(shadowSpot);
+    EXPECT_NEAR(unshaded.r, lit.r, 3);
+    EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
+}
+
+} // namespace
+} // namespace meadow
