@@ -122,13 +122,38 @@ struct Meadow {
         Time::Reset();
     }
     void Frame() { loop.Frame(0.f); }
-    void Warm(int frames = 180) {
-        for (int i = 0; i < frames; ++i) Frame();
+    int Waiting() const {
+        int n = 0;
+        for (Wanderer* w : herd) n += w->agent->pathPending();
+        return n;
+    }
+    // The herd's first orders all come in one frame and big herds take seconds to get their
+    // paths (Detour's crowd takes at most 8 long searches a frame); run until no more than 2%
+    // still wait, so the frames measured are the steady walk.
+    void Settle(int limit = 3000) {
+        for (int i = 0; i < limit; ++i) {
+            Frame();
+            if (i >= 120 && Waiting() * 50 <= static_cast<int>(herd.size())) return;
+        }
     }
     void NewDestinationForEveryone() {
         for (Wanderer* w : herd) w->SendSomewhere();
     }
 };
+
+// Settling a big herd takes a while; the benchmarks of one size share one meadow.
+Meadow& Shared(int agents, int capacity) {
+    static std::unique_ptr<Meadow> meadow;
+    static int key[2] = {-1, -1};
+    if (!meadow || key[0] != agents || key[1] != capacity) {
+        meadow.reset();
+        meadow = std::make_unique<Meadow>(SideFor(agents), agents, capacity);
+        meadow->Settle();
+        key[0] = agents;
+        key[1] = capacity;
+    }
+    return *meadow;
+}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -137,6 +162,14 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 void ReportFrames(benchmark::State& state, Meadow& m, std::uint64_t allocs) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["agents"] = static_cast<double>(m.herd.size());
+    // How much of the herd was walking, and how much waited for a path, at the end.
+    int moving = 0, waiting = 0;
+    for (Wanderer* w : m.herd) {
+        moving += w->agent->velocity().magnitude() > 0.1f;
+        waiting += w->agent->pathPending();
+    }
+    state.counters["moving"] = moving;
+    state.counters["waiting"] = waiting;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
     state.counters["per_agent"] = benchmark::Counter(frames * static_cast<double>(m.herd.size()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -144,8 +177,7 @@ void ReportFrames(benchmark::State& state, Meadow& m, std::uint64_t allocs) {
 
 void BM_CrowdFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Meadow m(SideFor(n), n, n);
-    m.Warm();
+    Meadow& m = Shared(n, n);
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         const auto before = bench::AllocationCount();
@@ -157,8 +189,7 @@ void BM_CrowdFrame(benchmark::State& state) {
 BENCHMARK(BM_CrowdFrame)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_FiftyAgents(benchmark::State& state) {
-    Meadow m(SideFor(50), 50, static_cast<int>(state.range(0)));
-    m.Warm();
+    Meadow& m = Shared(50, static_cast<int>(state.range(0)));
     std::uint64_t allocs = 0;
     for (auto _ : state) {
         const auto before = bench::AllocationCount();
@@ -170,15 +201,18 @@ void BM_FiftyAgents(benchmark::State& state) {
 }
 BENCHMARK(BM_FiftyAgents)->ArgName("capacity")->Arg(50)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// One iteration: 60 steady frames, the order to everyone, and the 60 frames after it.
+// One iteration: 60 steady frames, the order to everyone, and the 60 frames after it (the
+// 2,000 requests take 63 frames to hand over at 32 a frame).
 void BM_EveryoneNewDestination(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Meadow m(SideFor(n), n, n);
-    m.Warm();
+    Meadow& m = Shared(n, n);
     double steadySum = 0.0, steadyWorst = 0.0, afterWorst = 0.0;
     int steadyFrames = 0;
     std::uint64_t allocs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        m.Settle();
+        state.ResumeTiming();
         for (int i = 0; i < 60; ++i) {
             const auto t = std::chrono::steady_clock::now();
             m.Frame();
@@ -246,22 +280,22 @@ int RunCallgrindScenarios(const std::string& only) {
     if (wanted("crowd"))
         for (int n : {100, 500, 1000, 2000}) {
             Meadow m(SideFor(n), n, n);
-            m.Warm();
+            m.Settle();
             MeasureFrames(m, "crowd-" + std::to_string(n), 30);
         }
     if (wanted("capacity"))
         for (int capacity : {50, 2000}) {
             Meadow m(SideFor(50), 50, capacity);
-            m.Warm();
+            m.Settle();
             MeasureFrames(m, "fifty-in-" + std::to_string(capacity), 120);
         }
     if (wanted("order")) {
         const int n = 2000;
         Meadow m(SideFor(n), n, n);
-        m.Warm();
+        m.Settle();
         MeasureFrames(m, "steady-2000", 30);
         m.NewDestinationForEveryone();
-        for (int i = 0; i < 40; ++i) MeasureFrames(m, "after-order-" + std::to_string(i), 1);
+        for (int i = 0; i < 90; ++i) MeasureFrames(m, "after-order-" + std::to_string(i), 1);
     }
     if (wanted("rebuild"))
         for (int side : {10, 20, 40, 70, 100}) {

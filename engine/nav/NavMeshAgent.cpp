@@ -16,7 +16,8 @@ NavMeshAgent::~NavMeshAgent() {
 
 bool NavMeshAgent::Accept(const char* field, float value, float& into) {
     if (std::isnan(value) || value < 0.f || (std::isinf(value) && &into != &_angularSpeed)) {
-        Log::Diag("NavMeshAgent '" + gameObject().name + "': " + field + " " + std::to_string(value) +
+        // No object name: this may run in AddComponent's init, before the agent is attached.
+        Log::Diag(std::string("NavMeshAgent.") + field + ": " + std::to_string(value) +
                   " is not a valid value; kept " + std::to_string(into));
         return false;
     }

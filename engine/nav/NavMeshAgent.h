@@ -19,6 +19,10 @@ class NavWorld;
 // false), nothing moves it and it joins the mesh when a build puts ground under it.
 // Moving the transform by hand warps the agent there at the next navigation step.
 // Disabling the agent drops its path.
+//
+// An agent without a destination (the shepherd, driven by Move) never steers by itself:
+// the others steer round it, and only an agent overlapping it pushes it. Move does not turn
+// the transform; whoever calls it sets the facing.
 class NavMeshAgent : public Component {
 public:
     // How hard an agent works to avoid the others; None leaves only the push apart when two
@@ -105,6 +109,7 @@ private:
     int _crowdIndex = -1;  // Detour's index, -1 off the mesh
     bool _hasDestination = false;
     bool _queued = false;  // waiting in the world's request queue
+    bool _wasOnMesh = false;  // stood on the mesh a rebuild replaced
     Vec3 _destination;
     float _remaining = 0.f;
     float _appliedSpeed = -1.f;  // top speed the crowd was last given (brakes lower it)

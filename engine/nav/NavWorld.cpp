@@ -4,6 +4,7 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourPathQueue.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,8 @@ constexpr float kTurnMinSpeed = 0.05f;
 // A single Move is cut into steps of this length so a long one slides as far as it should.
 constexpr float kMoveStep = 1.f;
 constexpr int kQueryNodes = 2048;
+// Path search steps Detour's crowd spends on its queue in every update (fixed in Detour).
+constexpr int kCrowdQueueIterations = 100;
 
 float Dist2D(const float* a, const float* b) {
     const float dx = b[0] - a[0], dz = b[2] - a[2];
@@ -102,7 +105,9 @@ struct NavWorld::Impl {
         p.collisionQueryRange = std::max(2.f, a._radius * 8.f);
         p.pathOptimizationRange = std::max(5.f, a._radius * 30.f);
         p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-        if (a._avoidance != NavMeshAgent::Avoidance::None) {
+        // Only an agent with somewhere to go steers round the others: an idle one (the
+        // shepherd, moved by Move) must not sidestep by itself. Others still avoid it.
+        if (a._avoidance != NavMeshAgent::Avoidance::None && a._hasDestination) {
             p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
             p.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(a._avoidance) - 1);
         }
@@ -199,7 +204,8 @@ struct NavWorld::Impl {
         }
     }
 
-    // A new crowd on the current mesh; every enabled agent goes back at its place.
+    // A new crowd on the current mesh; every enabled agent goes back at its place, and with
+    // `wide` those that stood on the old mesh go to the nearest point of the new one anywhere.
     void RemakeCrowd(bool wide, const Vec3& placement) {
         dtFreeCrowd(crowd);
         crowd = nullptr;
@@ -216,7 +222,7 @@ struct NavWorld::Impl {
             return;
         }
         SetupAvoidance();
-        for (NavMeshAgent* a : agents) Place(*a, a->transform().position(), placement, wide);
+        for (NavMeshAgent* a : agents) Place(*a, a->transform().position(), placement, wide && a->_wasOnMesh);
     }
 };
 
@@ -305,6 +311,7 @@ bool NavWorld::Build(const NavMeshSurface& source) {
     // Agents leave the old crowd where they stand; their transforms keep their places.
     Impl& m = *_impl;
     for (NavMeshAgent* a : m.agents) {
+        a->_wasOnMesh = a->_crowdIndex >= 0;
         a->_crowdIndex = -1;
         a->_queued = false;
     }
@@ -491,10 +498,12 @@ void NavWorld::PreLateUpdate(float dt) {
         dtPolyRef ref = 0;
         if (!m.FindNearest(p, ext, ref, nearest)) {
             a->_hasDestination = false;  // nowhere on the mesh near it: refused
+            ApplyParameters(*a);
             continue;
         }
         m.crowd->requestMoveTarget(a->_crowdIndex, ref, nearest);
         a->_remaining = Dist2D(m.crowd->getAgent(a->_crowdIndex)->npos, nearest);
+        ApplyParameters(*a);
         --budget;
     }
     if (m.queueHead == m.queue.size()) {
@@ -515,6 +524,10 @@ void NavWorld::PreLateUpdate(float dt) {
         m.crowd->updateAgentParameters(a->_crowdIndex, &p);
     }
 
+    // Detour's crowd searches its path queue for a fixed 100 steps per update; give it the
+    // rest of the budget first, so paths that finish now are picked up by this update.
+    const int extra = maxPathIterationsPerFrame - kCrowdQueueIterations;
+    if (extra > 0) const_cast<dtPathQueue*>(m.crowd->getPathQueue())->update(extra);
     m.crowd->update(dt, nullptr);
 
     const float invDt = 1.f / dt;
@@ -536,6 +549,7 @@ void NavWorld::PreLateUpdate(float dt) {
         if (!a->_hasDestination || a->_queued) continue;
         if (ag->targetState == DT_CROWDAGENT_TARGET_NONE || ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
             a->_hasDestination = false;  // Detour gave up on it
+            ApplyParameters(*a);
             continue;
         }
         a->_remaining = Pending(ag) ? Dist2D(ag->npos, ag->targetPos) : Remaining(ag);
@@ -547,6 +561,7 @@ void NavWorld::PreLateUpdate(float dt) {
             dtVset(ag->dvel, 0.f, 0.f, 0.f);
             a->_velocity = Vec3{};
             a->_hasDestination = false;
+            ApplyParameters(*a);
         }
     }
 }

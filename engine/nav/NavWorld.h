@@ -22,9 +22,11 @@ struct NavBuildStats {
 // the PreLateUpdate phase, so Update sees where they were and LateUpdate where they are now.
 //
 // Destinations are handed to the crowd at most `maxPathRequestsPerFrame` a frame, oldest
-// first; within the crowd, paths too long for a first short search go through Detour's path
-// queue, a fixed amount of search per frame. So sending a whole herd somewhere new costs a
-// few frames of latency rather than one long frame.
+// first. Each gets a short search at once (the agent sets off along the partial path); paths
+// longer than that go through Detour's path queue, which searches `maxPathIterationsPerFrame`
+// polygon steps a frame in all. So sending a whole herd somewhere new costs a few frames of
+// latency rather than one long frame; raise the two budgets for a faster answer, lower them
+// for flatter frames.
 class NavWorld : public SceneSystem {
 public:
     explicit NavWorld(Scene& scene);
@@ -36,6 +38,8 @@ public:
     // Half size of the box searched for the mesh around a destination.
     Vec3 destinationExtents{5.f, 5.f, 5.f};
     int maxPathRequestsPerFrame = 32;
+    // At least the 100 Detour's crowd runs by itself.
+    int maxPathIterationsPerFrame = 1000;
 
     // Crowd capacity (256). More agents than this make the crowd grow (doubling); setting it
     // remakes the crowd with every agent kept in place. Per-frame cost follows the agents,

@@ -216,6 +216,20 @@ TEST_F(NavMeshAgentTest, TwoAgentsHeadingIntoEachOtherKeepApartByTheirRadii) {
     }
 }
 
+TEST_F(NavMeshAgentTest, AnIdleAgentHoldsItsGroundWhileAnotherWalksRoundIt) {
+    // The shepherd stands (it only moves by Move); a sheep's way runs right through it.
+    NavMeshAgent* shepherd = AddAgent(world, {0.f, 0.f, 0.f}, "shepherd");
+    NavMeshAgent* sheep = AddAgent(world, {-6.f, 0.f, 0.f}, "sheep");
+    ASSERT_TRUE(sheep->SetDestination({6.f, 0.f, 0.f}));
+    float closest = 1e9f;
+    ASSERT_TRUE(RunUntil(world, 15.0, [&] {
+        closest = std::min(closest, FlatDistance(Pos(shepherd), Pos(sheep)));
+        return !sheep->hasPath();
+    }));
+    EXPECT_LT(FlatDistance(Pos(shepherd), {0.f, 0.f, 0.f}), 0.05f);
+    EXPECT_GT(closest, 0.95f) << "the walker went round";
+}
+
 TEST_F(NavMeshAgentTest, SpeedAndStoppingDistanceChangesActAtOnce) {
     NavMeshAgent* a = AddAgent(world, {0.f, 0.f, -14.f});
     ASSERT_TRUE(a->SetDestination({0.f, 0.f, 14.f}));

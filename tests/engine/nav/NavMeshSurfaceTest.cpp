@@ -209,8 +209,11 @@ TEST(NavMeshSurfaceTest, AgentsLeftOutsideASmallerMeshGoToTheirNearestPointOnIt)
     NavMeshSurface* ground = AddGround(world, {0.f, 0.f, 0.f}, {40.f, 1.f, 40.f});
     ASSERT_TRUE(ground->BuildNavMesh());
     NavMeshAgent* agent = AddAgent(world, {15.f, 0.f, 2.f});
+    NavMeshAgent* away = AddAgent(world, {60.f, 0.f, 0.f}, "away");
     ground->transform().SetLocalScale({20.f, 1.f, 20.f});
     ASSERT_TRUE(ground->BuildNavMesh());
+    EXPECT_FALSE(away->isOnNavMesh()) << "an agent that was off the mesh is not pulled onto it";
+    EXPECT_EQ(away->transform().position(), Vec3(60.f, 0.f, 0.f));
     ASSERT_TRUE(agent->isOnNavMesh());
     const Vec3 p = agent->transform().position();
     EXPECT_NEAR(p.x, 10.f - kRadius, 0.02f);
