@@ -4,6 +4,7 @@
 
 #include "engine/app/Services.h"
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
 #include "engine/time/Time.h"
 
 namespace meadow::test {
@@ -18,12 +19,15 @@ TestWorld::TestWorld(float frameTime, std::uint64_t seed) : _frameTime(frameTime
     _scene = std::make_unique<Scene>("test");
     Scene::SetActive(_scene.get());
     _loop.SetScene(_scene.get());
+    Input::Reset();
+    _loop.pollInput = [] { Input::BeginFrame(); };
 }
 
 TestWorld::~TestWorld() {
     _scene.reset();
     Scene::SetActive(nullptr);
     Services::Reset();
+    Input::Reset();
     Time::Reset();
 }
 
