@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/Application.h"
+#include "engine/app/SceneRegistry.h"
+#include "engine/app/Services.h"
+#include "engine/save/SaveStore.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Time.h"
+#include "scenes/SceneCatalog.h"
+
+namespace meadow {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunProbe : Component {
+    static inline int updates = 0;
+    static inline int quits = 0;
+    static inline int savedSeen = -1;
+    void Start() override { savedSeen = Services::save().GetInt("probe", -1); }
+    void Update() override {
+        ++updates;
+        Services::save().SetInt("probe", updates);
+        if (updates == 5 && Application::current()) Application::current()->LoadScene(2);
+    }
+    void OnApplicationQuit() override { ++quits; }
+};
+
+fs::path TempDir() {
+    char tmpl[] = "/tmp/meadow-app-XXXXXX";
+    return fs::path(mkdtemp(tmpl));
+}
+
+TEST(ApplicationRunTest, HeadlessRunWritesScreenshotAndReportAndQuitsCleanly) {
+    fs::path dir = TempDir();
+    SceneRegistry::Clear();
+    RegisterScenes();
+    SceneRegistry::Register(1, "Probe", [](Scene& s) { s.CreateObject("probe")->AddComponent<RunProbe>(); });
+    SceneRegistry::Register(2, "Next", [](Scene& s) { s.CreateObject("probe")->AddComponent<RunProbe>(); });
+    RunProbe::updates = 0;
+    RunProbe::quits = 0;
+
+    std::string error;
+    auto options = AppOptions::Parse({"--headless", "--scene", "1", "--frames", "12", "--screenshot", (dir / "shot.png").string(),
+                                      "--report", (dir / "run.json").string(), "--save", (dir / "save.db").string()},
+                                     error);
+    ASSERT_TRUE(options) << error;
+    {
+        Application app(*options);
+        ASSERT_EQ(app.Run(), 0);
+        EXPECT_EQ(app.screenshotWritten(), (dir / "shot.png").string());
+    }
+    // The first scene ran 5 frames, then a fresh build of the next one the other 7; only
+    // the scene still running at the end hears of the quit.
+    EXPECT_EQ(RunProbe::updates, 12);
+    EXPECT_EQ(RunProbe::quits, 1);
+    EXPECT_EQ(RunProbe::savedSeen, 5) << "the next scene reads what the first one saved";
+
+    ASSERT_TRUE(fs::exists(dir / "shot.png"));
+    std::ifstream png(dir / "shot.png", std::ios::binary);
+    char magic[8] = {};
+    png.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+
+    std::ifstream in(dir / "run.json");
+    nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["frames"], 12);
+    EXPECT_EQ(report["scene"], "Next");
+    EXPECT_EQ(report["headless"], true);
+    EXPECT_EQ(report["rendering"], true);
+    EXPECT_NEAR(report["gameSeconds"].get<double>(), 12.0 / 60.0, 1e-6);
+    EXPECT_EQ(report["savePersistent"], true);
+
+    // What the run wrote is there for the next one.
+    auto store = SaveStore::Open((dir / "save.db").string());
+    EXPECT_EQ(store->GetInt("probe", -1), 12);
+    fs::remove_all(dir);
+    SceneRegistry::Clear();
+}
+
+TEST(ApplicationRunTest, NullDeviceRunsTheLogicWithoutRendering) {
+    fs::path dir = TempDir();
+    SceneRegistry::Clear();
+    SceneRegistry::Register(1, "Probe", [](Scene& s) { s.CreateObject("probe")->AddComponent<RunProbe>(); });
+    RunProbe::updates = 0;
+    std::string error;
+    auto options = AppOptions::Parse({"--null", "--scene", "Probe", "--seconds", "0.05", "--report",
+                                      (dir / "run.json").string(), "--save", (dir / "save.db").string()},
+                                     error);
+    ASSERT_TRUE(options) << error;
+    Application app(*options);
+    ASSERT_EQ(app.Run(), 0);
+    EXPECT_TRUE(app.screenshotWritten().empty());
+    std::ifstream in(dir / "run.json");
+    nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["rendering"], false);
+    EXPECT_EQ(report["frames"], 3);  // 0.05 s at 1/60 s per frame
+    fs::remove_all(dir);
+    SceneRegistry::Clear();
+}
+
+TEST(ApplicationRunTest, AnUnknownSceneIsRefusedByName) {
+    SceneRegistry::Clear();
+    std::string error;
+    auto options = AppOptions::Parse({"--null", "--scene", "Nowhere", "--frames", "1", "--save", "/proc/nope/save.db"}, error);
+    ASSERT_TRUE(options);
+    Application app(*options);
+    EXPECT_EQ(app.Run(), 2);
+}
+
+} // namespace
+} // namespace meadow
