@@ -19,11 +19,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
-
-#if __has_include("scenes/DemoUi.h")
 #include "scenes/DemoUi.h"
-#define MEADOW_DEMO_HAS_UI 1
-#endif
 
 namespace meadow {
 namespace {
@@ -229,12 +225,7 @@ void BuildDemoScene(Scene& scene) {
         t.material = Material::Create("DemoBlades");
     });
 
-#ifdef MEADOW_DEMO_HAS_UI
     BuildDemoUi(scene);
-#else
-    // UI call site: scenes/DemoUi.h (from the UI module) provides BuildDemoUi(Scene&), which
-    // adds the demo's label and button; this file picks it up as soon as it exists.
-#endif
 }
 
 } // namespace meadow

@@ -355,7 +355,6 @@ void RenderSystem::EndFrame() {
     _screenshots.clear();
 }
 
-
 void RenderSystem::Render() {
     _stats = Stats();
     if (!GraphicsDevice::hasGL()) {
@@ -366,8 +365,18 @@ void RenderSystem::Render() {
         _gpu->Release();
         _gpu->Create();
     }
-    // Particle instances once per frame: their world positions do not depend on the camera.
     Gpu& g = *_gpu;
+    // Whatever drew after the last frame (the UI) may have changed shared state: set what
+    // this pass relies on.
+    glFrontFace(GL_CW);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g.stateKnown = false;
+    g.program = nullptr;
+
+    // Particle instances once per frame: their world positions do not depend on the camera.
     g.particleData.clear();
     for (ParticleSystem* p : _particles) {
         if (!p->isActiveAndEnabled()) continue;

@@ -49,6 +49,8 @@ struct Expander {
             ++lineNo;
             if (!text.empty() && text.back() == '\r') text.pop_back();
             std::size_t p = text.find_first_not_of(" \t");
+            // The engine writes the version line itself, first in every stage.
+            if (p != std::string::npos && text.compare(p, 8, "#version") == 0) continue;
             if (p != std::string::npos && text.compare(p, 8, "#include") == 0) {
                 const std::size_t q1 = text.find('"', p);
                 const std::size_t q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);

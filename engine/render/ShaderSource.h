@@ -60,7 +60,9 @@ struct ShaderPassSource {
 // (`Name.comp`) lists its kernels with `#pragma kernel Main`; each kernel is a function of that
 // name, compiled with KERNEL_<Name> defined and a main() that calls it. `#include "File.glsl"`
 // works in both, relative to the including file first, then along the search paths; each file
-// is included once per stage.
+// is included once per stage. Every stage starts with "#version 450 core" (a version line in a
+// file is dropped), then MEADOW_VERTEX, MEADOW_FRAGMENT or KERNEL_<Name>, and
+// MEADOW_PASS_<Name> in graphics passes.
 class ShaderSource {
 public:
     // Searched in the order added, before the asset folder's shaders/.

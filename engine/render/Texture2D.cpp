@@ -85,7 +85,6 @@ void Texture2D::Apply() {
         glTextureStorage2D(_handle, 1, GL_RGBA8, _width, _height);
         _generation = GraphicsDevice::generation();
         _dirty = true;
-        _uploadedFilter = filterMode == Filter::Point ? Filter::Bilinear : Filter::Point;  // force the first set
     }
     if (_dirty) {
         glTextureSubImage2D(_handle, 0, 0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, _rgba.data());
