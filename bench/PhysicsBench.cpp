@@ -6,12 +6,6 @@
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' ./PhysicsBench --steps-only=alone
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' ./PhysicsBench --steps-only=beside
 // and compare the two totals (callgrind_annotate prints them); both run the same 200 steps.
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/scene/Scene.h"
-#include "support/AllocCounter.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +13,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/Scene.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ void StepOnce(Rig& rig) {
 }
 
 void Report(benchmark::State& state, Rig& rig, std::uint64_t allocsBefore) {
-    state.counters["allocs/step"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - allocsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - allocsBefore),
+                                                       benchmark::Counter::kAvgIterations);
     state.counters["bodies"] = rig.world->bodyCount();
     state.counters["awake"] = rig.world->awakeBodyCount();
 }

@@ -28,9 +28,12 @@ Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->G
 
 b2BodyType TypeOf(RigidbodyType2D t) {
     switch (t) {
-    case RigidbodyType2D::Dynamic: return b2_dynamicBody;
-    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-    case RigidbodyType2D::Static: return b2_staticBody;
+        case RigidbodyType2D::Dynamic:
+            return b2_dynamicBody;
+        case RigidbodyType2D::Kinematic:
+            return b2_kinematicBody;
+        case RigidbodyType2D::Static:
+            return b2_staticBody;
     }
     return b2_dynamicBody;
 }
@@ -432,9 +435,8 @@ void Box2DWorld::Overlap(const b2Shape& shape, const b2Transform& pose, LayerSet
         if (!c || !mask.Contains(c->gameObject().layer())) continue;
         if (b2TestOverlap(&shape, 0, f->GetShape(), 0, pose, f->GetBody()->GetTransform())) out.push_back(c);
     }
-    std::sort(out.begin(), out.end(), [](const Collider2D* a, const Collider2D* b) {
-        return a->instanceId() < b->instanceId();
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->instanceId() < b->instanceId(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Private to engine/physics: the Box2D side of Physics2DWorld. Includes Box2D.
+#include <box2d/box2d.h>
+
 #include <memory>
 #include <vector>
-
-#include <box2d/box2d.h>
 
 #include "engine/core/Math.h"
 #include "engine/physics/Collider2D.h"
@@ -23,10 +23,10 @@ struct Collider2DEntry {
     Vec2 builtScale{1.f, 1.f};
     bool shapeDirty = true;
     bool unresolved = true;
-    Body2DEntry* body = nullptr;      // the body the fixture hangs on, when it has one
-    b2Body* ownBody = nullptr;        // static body of a collider without a Rigidbody2D
+    Body2DEntry* body = nullptr;  // the body the fixture hangs on, when it has one
+    b2Body* ownBody = nullptr;    // static body of a collider without a Rigidbody2D
     b2Fixture* fixture = nullptr;
-    Vec3 pos;                         // transform pose the fixture was placed for
+    Vec3 pos;  // transform pose the fixture was placed for
     Quat rot;
     int layer = 0;
     std::size_t slot = 0;
@@ -36,12 +36,12 @@ struct Body2DEntry {
     Rigidbody2D* rb = nullptr;
     b2Body* body = nullptr;
     std::vector<Collider2DEntry*> fixtures;
-    Vec3 pos;                         // transform pose the body last agreed with
+    Vec3 pos;  // transform pose the body last agreed with
     Quat rot;
     Vec3 scale{1.f, 1.f, 1.f};
     bool fixturesDirty = true;
     bool movePending = false, moved = false;
-    bool sweeping = false;            // velocity borrowed by a kinematic MovePosition
+    bool sweeping = false;  // velocity borrowed by a kinematic MovePosition
     Vec2 movePos;
     std::size_t slot = 0;
 };

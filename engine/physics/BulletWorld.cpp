@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Log.h"
@@ -57,33 +56,36 @@ int LayerBit(int layer) { return static_cast<int>(LayerSet::Of(layer).bits); }
 
 float ShapeVolume(const Collider::Shape& s) {
     switch (s.kind) {
-    case Collider::Shape::Kind::Box: return 8.f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
-    case Collider::Shape::Kind::Sphere: return 4.f / 3.f * math::kPi * s.radius * s.radius * s.radius;
-    case Collider::Shape::Kind::Capsule: {
-        float cyl = std::max(s.height - 2.f * s.radius, 0.f);
-        return math::kPi * s.radius * s.radius * (cyl + 4.f / 3.f * s.radius);
-    }
+        case Collider::Shape::Kind::Box:
+            return 8.f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
+        case Collider::Shape::Kind::Sphere:
+            return 4.f / 3.f * math::kPi * s.radius * s.radius * s.radius;
+        case Collider::Shape::Kind::Capsule: {
+            float cyl = std::max(s.height - 2.f * s.radius, 0.f);
+            return math::kPi * s.radius * s.radius * (cyl + 4.f / 3.f * s.radius);
+        }
     }
     return 0.f;
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const Collider::Shape& s) {
     switch (s.kind) {
-    case Collider::Shape::Kind::Box: {
-        Vec3 h = Vec3::Max(s.halfExtents, Vec3(kMinSize, kMinSize, kMinSize));
-        auto box = std::make_unique<btBoxShape>(ToBt(h));
-        // Bullet's box margin sits inside the box; keep it smaller than the thinnest side.
-        box->setMargin(std::min(0.04f, 0.5f * std::min({h.x, h.y, h.z})));
-        return box;
-    }
-    case Collider::Shape::Kind::Sphere: return std::make_unique<btSphereShape>(std::max(s.radius, kMinSize));
-    case Collider::Shape::Kind::Capsule: {
-        float r = std::max(s.radius, kMinSize);
-        float cyl = std::max(s.height - 2.f * r, 0.f);
-        if (s.direction == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
-        if (s.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
-        return std::make_unique<btCapsuleShape>(r, cyl);
-    }
+        case Collider::Shape::Kind::Box: {
+            Vec3 h = Vec3::Max(s.halfExtents, Vec3(kMinSize, kMinSize, kMinSize));
+            auto box = std::make_unique<btBoxShape>(ToBt(h));
+            // Bullet's box margin sits inside the box; keep it smaller than the thinnest side.
+            box->setMargin(std::min(0.04f, 0.5f * std::min({h.x, h.y, h.z})));
+            return box;
+        }
+        case Collider::Shape::Kind::Sphere:
+            return std::make_unique<btSphereShape>(std::max(s.radius, kMinSize));
+        case Collider::Shape::Kind::Capsule: {
+            float r = std::max(s.radius, kMinSize);
+            float cyl = std::max(s.height - 2.f * r, 0.f);
+            if (s.direction == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
+            if (s.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
+            return std::make_unique<btCapsuleShape>(r, cyl);
+        }
     }
     return std::make_unique<btSphereShape>(kMinSize);
 }
@@ -108,8 +110,8 @@ BulletWorld::BulletWorld(Scene& scene) : _scene(scene) {
     _dispatcher = std::make_unique<ContactDispatcher>(_config.get());
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                       _config.get());
+    _world =
+        std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
     _world->setGravity(ToBt(_gravity));
     // Sleeping and static objects keep their boxes; this world refreshes the ones it moves.
     _world->setForceUpdateAllAabbs(false);
@@ -203,8 +205,7 @@ void BulletWorld::ColliderChanged(Collider& c) {
 Rigidbody* BulletWorld::BodyOf(const Collider& c) const {
     for (const Transform* t = &c.transform(); t; t = t->parent())
         for (auto& comp : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->_entry && rb->_world == c._world)
-                return rb;
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->_entry && rb->_world == c._world) return rb;
     return nullptr;
 }
 
@@ -368,6 +369,7 @@ void BulletWorld::RemoveBody(Rigidbody& rb) {
     std::erase(_dirtyBodies, e);
     std::erase(_toPark, e);
     std::erase(_unparked, e);
+    std::erase(_dispatcher->nearParked(), e->body.get());
     const std::size_t slot = e->slot;
     rb._entry = nullptr;
     if (slot + 1 != _bodies.size()) {
@@ -670,7 +672,8 @@ void BulletWorld::SyncCollider(ColliderEntry& e) {
     const int group = LayerBit(layer);
     const int mask = e.trigger ? 0 : LayerMaskOf(layer);
     const glm::mat4& m = t.localToWorldMatrix();
-    if (e.shapeDirty || group != e.group || mask != e.mask || (!SameMatrix(m, e.matrix) && !Same(t.lossyScale(), e.builtScale))) {
+    if (e.shapeDirty || group != e.group || mask != e.mask ||
+        (!SameMatrix(m, e.matrix) && !Same(t.lossyScale(), e.builtScale))) {
         // Pairs cached by the broadphase know the old shape and filter: start afresh.
         _world->removeCollisionObject(e.object.get());
         AddOwnObjectToWorld(e);
@@ -736,6 +739,8 @@ void BulletWorld::SyncBody(BodyEntry& b, bool forStep) {
     } else if (refilter) {
         RemoveBodyFromWorld(b);
         AddBodyToWorld(b);
+        // New partners or none: a sleeper must find out.
+        if (!rb._kinematic) body.activate(true);
     }
 
     if (changed) {
@@ -801,8 +806,7 @@ void BulletWorld::WriteBack() {
         if (!b.inWorld) continue;
         const bool write = b.rb->_kinematic ? b.moved : b.body->isActive();
         if (!write) {
-            if (!b.rb->_kinematic && !b.parked && !b.parkPending &&
-                b.body->getActivationState() == ISLAND_SLEEPING) {
+            if (!b.rb->_kinematic && !b.parked && !b.parkPending && b.body->getActivationState() == ISLAND_SLEEPING) {
                 b.parkPending = true;
                 b.restingPairs.clear();
                 b.restingSteps = 0;
@@ -972,8 +976,7 @@ void BulletWorld::Deliver(Collider& self, Collider& other, Vec3 point, Vec3 norm
 
     // The collider's own object, and the body's object when the collider sits below it.
     GameObject* targets[2] = {&self.gameObject(), nullptr};
-    if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != targets[0])
-        targets[1] = &rb->gameObject();
+    if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != targets[0]) targets[1] = &rb->gameObject();
     for (GameObject* go : targets) {
         if (!go) continue;
         std::vector<Ref<Component>> comps;
@@ -998,8 +1001,8 @@ bool ByCreation(const Collider* a, const Collider* b) { return a->instanceId() <
 
 } // namespace
 
-void BulletWorld::Overlap(const btConvexShape& shape, const btTransform& pose, LayerSet mask,
-                          QueryTriggers triggers, std::vector<Collider*>& out) {
+void BulletWorld::Overlap(const btConvexShape& shape, const btTransform& pose, LayerSet mask, QueryTriggers triggers,
+                          std::vector<Collider*>& out) {
     out.clear();
     Sync(false);
     btCollisionObject probe;

@@ -1,11 +1,11 @@
 #pragma once
 // Private to engine/physics: the Bullet side of PhysicsWorld. Includes Bullet.
+#include <btBulletDynamicsCommon.h>
+
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <memory>
 #include <vector>
-
-#include <btBulletDynamicsCommon.h>
-#include <glm/mat4x4.hpp>
 
 #include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
@@ -26,56 +26,56 @@ struct BodyEntry;
 
 struct ColliderEntry {
     Collider* collider = nullptr;
-    Collider::Shape built;                      // what `shape` was made from
-    Vec3 builtScale{1.f, 1.f, 1.f};             // lossy scale `built` was made for
+    Collider::Shape built;           // what `shape` was made from
+    Vec3 builtScale{1.f, 1.f, 1.f};  // lossy scale `built` was made for
     std::unique_ptr<btCollisionShape> shape;
     bool shapeDirty = true;
-    bool trigger = false;                       // as placed in the world
-    bool unresolved = true;                     // owner (body or own object) to be found
-    BodyEntry* body = nullptr;                  // a solid collider of this body
-    int childIndex = 0;                         // its index among the body's solids
-    Vec3 relPos;                                // pose in the body frame (world units) when on a body
+    bool trigger = false;       // as placed in the world
+    bool unresolved = true;     // owner (body or own object) to be found
+    BodyEntry* body = nullptr;  // a solid collider of this body
+    int childIndex = 0;         // its index among the body's solids
+    Vec3 relPos;                // pose in the body frame (world units) when on a body
     Quat relRot;
     std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger
     int group = 0, mask = 0;                    // filter `object` was added with
     Vec3 pos;                                   // transform pose `object` was placed at
     Quat rot;
-    glm::mat4 matrix{0.f};                      // transform matrix at the last check
-    std::size_t slot = 0;                       // index in BulletWorld::_colliders
-    std::size_t standaloneSlot = 0;             // index in BulletWorld::_standalone, with `object`
+    glm::mat4 matrix{0.f};           // transform matrix at the last check
+    std::size_t slot = 0;            // index in BulletWorld::_colliders
+    std::size_t standaloneSlot = 0;  // index in BulletWorld::_standalone, with `object`
 };
 
 struct BodyEntry {
     Rigidbody* rb = nullptr;
-    const Transform* transform = nullptr;       // the body's, kept at hand for the per-step checks
+    const Transform* transform = nullptr;  // the body's, kept at hand for the per-step checks
     const GameObject* object = nullptr;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
-    std::vector<ColliderEntry*> solids;         // in child order
-    Vec3 com;                                   // centre of mass in the body frame, from the transform origin
-    Vec3 pos;                                   // transform pose the body last agreed with
+    std::vector<ColliderEntry*> solids;  // in child order
+    Vec3 com;                            // centre of mass in the body frame, from the transform origin
+    Vec3 pos;                            // transform pose the body last agreed with
     Quat rot;
-    Vec3 scale{1.f, 1.f, 1.f};                  // lossy scale of the body's transform at the last check
-    glm::mat4 matrix{0.f};                      // transform matrix at the last check
-    int layer = -1;                             // object layer the filter was made for
-    bool childSolids = false;                   // some solid sits on another object than the body
-    Vec3 preVelocity;                           // velocity before the current step
+    Vec3 scale{1.f, 1.f, 1.f};  // lossy scale of the body's transform at the last check
+    glm::mat4 matrix{0.f};      // transform matrix at the last check
+    int layer = -1;             // object layer the filter was made for
+    bool childSolids = false;   // some solid sits on another object than the body
+    Vec3 preVelocity;           // velocity before the current step
     bool shapeDirty = true;
     bool inWorld = false;
     int group = 0, mask = 0;
     bool movePending = false, rotatePending = false;
-    bool moved = false;                         // MovePosition / MoveRotation done this step
+    bool moved = false;  // MovePosition / MoveRotation done this step
     Vec3 movePos;
     Quat moveRot;
-    float dampingDt = -1.f;                     // step the damping factors were converted for
+    float dampingDt = -1.f;  // step the damping factors were converted for
     // Parking: a sleeping body is filed with Bullet as a static object, which costs next to
     // nothing per step, until something moving comes near.
     bool parked = false;
-    bool parkPending = false;                   // fell asleep this step
-    std::vector<std::uint64_t> restingPairs;    // contacts it had when parked
-    int restingSteps = 0;                       // steps left in which those count as old
-    std::size_t slot = 0;                       // index in BulletWorld::_bodies
-    std::size_t listSlot = 0;                   // index in BulletWorld::_active or _parked
+    bool parkPending = false;                 // fell asleep this step
+    std::vector<std::uint64_t> restingPairs;  // contacts it had when parked
+    int restingSteps = 0;                     // steps left in which those count as old
+    std::size_t slot = 0;                     // index in BulletWorld::_bodies
+    std::size_t listSlot = 0;                 // index in BulletWorld::_active or _parked
 };
 
 } // namespace detail
@@ -132,7 +132,7 @@ private:
     struct ContactEvent {
         Ref<Collider> a, b;
         Vec3 point;
-        Vec3 normal;  // from b towards a
+        Vec3 normal;            // from b towards a
         Vec3 relativeVelocity;  // b's minus a's
         std::uint32_t keyA, keyB;
     };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/BulletWorld.h"
@@ -57,18 +56,20 @@ Aabb Collider::bounds() const {
     const glm::mat3 m = glm::mat3_cast(glm::quat(rot));
     Vec3 extents;
     switch (s.kind) {
-    case Shape::Kind::Box:
-        for (int i = 0; i < 3; ++i)
-            extents[i] = std::fabs(m[0][i]) * s.halfExtents.x + std::fabs(m[1][i]) * s.halfExtents.y +
-                         std::fabs(m[2][i]) * s.halfExtents.z;
-        break;
-    case Shape::Kind::Sphere: extents = Vec3(s.radius, s.radius, s.radius); break;
-    case Shape::Kind::Capsule: {
-        const float half = std::max(0.5f * s.height - s.radius, 0.f);
-        const glm::vec3 axis = m[s.direction];
-        for (int i = 0; i < 3; ++i) extents[i] = std::fabs(axis[i]) * half + s.radius;
-        break;
-    }
+        case Shape::Kind::Box:
+            for (int i = 0; i < 3; ++i)
+                extents[i] = std::fabs(m[0][i]) * s.halfExtents.x + std::fabs(m[1][i]) * s.halfExtents.y +
+                             std::fabs(m[2][i]) * s.halfExtents.z;
+            break;
+        case Shape::Kind::Sphere:
+            extents = Vec3(s.radius, s.radius, s.radius);
+            break;
+        case Shape::Kind::Capsule: {
+            const float half = std::max(0.5f * s.height - s.radius, 0.f);
+            const glm::vec3 axis = m[s.direction];
+            for (int i = 0; i < 3; ++i) extents[i] = std::fabs(axis[i]) * half + s.radius;
+            break;
+        }
     }
     return Aabb(centre, extents);
 }

@@ -41,10 +41,10 @@ public:
     // (its centre excluded). Negative scales count by their size.
     struct Shape {
         enum class Kind { Box, Sphere, Capsule } kind = Kind::Box;
-        Vec3 halfExtents;     // box
-        float radius = 0.f;   // sphere, capsule
-        float height = 0.f;   // capsule, whole length caps included
-        int direction = 1;    // capsule axis: 0 x, 1 y, 2 z
+        Vec3 halfExtents;    // box
+        float radius = 0.f;  // sphere, capsule
+        float height = 0.f;  // capsule, whole length caps included
+        int direction = 1;   // capsule axis: 0 x, 1 y, 2 z
         bool operator==(const Shape&) const = default;
     };
     virtual Shape WorldShape(Vec3 lossyScale) const = 0;

@@ -37,8 +37,8 @@ public:
     // The shape in world units for a given lossy scale, around the scaled offset.
     struct Shape {
         enum class Kind { Box, Circle } kind = Kind::Box;
-        Vec2 halfSize;      // box
-        float radius = 0.f; // circle
+        Vec2 halfSize;       // box
+        float radius = 0.f;  // circle
         bool operator==(const Shape&) const = default;
     };
     virtual Shape WorldShape(Vec2 lossyScale) const = 0;

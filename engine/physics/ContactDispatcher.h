@@ -1,9 +1,9 @@
 #pragma once
 // Private to engine/physics: includes Bullet.
+#include <btBulletCollisionCommon.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <btBulletCollisionCommon.h>
 
 namespace meadow {
 

@@ -141,10 +141,18 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     _world->bullet().Wake(*_entry);
     btRigidBody& body = *_entry->body;
     switch (mode) {
-    case ForceMode::Force: body.applyCentralForce(ToBt(force)); break;
-    case ForceMode::Acceleration: body.applyCentralForce(ToBt(force * _mass)); break;
-    case ForceMode::Impulse: body.setLinearVelocity(body.getLinearVelocity() + ToBt(force / _mass)); break;
-    case ForceMode::VelocityChange: body.setLinearVelocity(body.getLinearVelocity() + ToBt(force)); break;
+        case ForceMode::Force:
+            body.applyCentralForce(ToBt(force));
+            break;
+        case ForceMode::Acceleration:
+            body.applyCentralForce(ToBt(force * _mass));
+            break;
+        case ForceMode::Impulse:
+            body.setLinearVelocity(body.getLinearVelocity() + ToBt(force / _mass));
+            break;
+        case ForceMode::VelocityChange:
+            body.setLinearVelocity(body.getLinearVelocity() + ToBt(force));
+            break;
     }
 }
 
@@ -154,15 +162,21 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     btRigidBody& body = *_entry->body;
     const btMatrix3x3& invInertia = body.getInvInertiaTensorWorld();
     switch (mode) {
-    case ForceMode::Force: body.applyTorque(ToBt(torque)); break;
-    case ForceMode::Acceleration: {
-        // Torque that gives this angular acceleration: the world inertia times it.
-        btMatrix3x3 inertia = invInertia.inverse();
-        body.applyTorque(inertia * ToBt(torque));
-        break;
-    }
-    case ForceMode::Impulse: body.setAngularVelocity(body.getAngularVelocity() + invInertia * ToBt(torque)); break;
-    case ForceMode::VelocityChange: body.setAngularVelocity(body.getAngularVelocity() + ToBt(torque)); break;
+        case ForceMode::Force:
+            body.applyTorque(ToBt(torque));
+            break;
+        case ForceMode::Acceleration: {
+            // Torque that gives this angular acceleration: the world inertia times it.
+            btMatrix3x3 inertia = invInertia.inverse();
+            body.applyTorque(inertia * ToBt(torque));
+            break;
+        }
+        case ForceMode::Impulse:
+            body.setAngularVelocity(body.getAngularVelocity() + invInertia * ToBt(torque));
+            break;
+        case ForceMode::VelocityChange:
+            body.setAngularVelocity(body.getAngularVelocity() + ToBt(torque));
+            break;
     }
     btVector3 w = body.getAngularVelocity();
     if (w.length2() > _maxAngularVelocity * _maxAngularVelocity)

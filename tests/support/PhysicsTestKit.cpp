@@ -7,6 +7,7 @@ namespace meadow::test {
 void ContactRecorder::OnCollisionEnter(const Collision& c) {
     contacts.push_back({c.collider, c.gameObject, c.rigidbody, c.thisCollider, c.point, c.normal, c.relativeVelocity});
     if (deactivateOnContact) gameObject().SetActive(false);
+    if (destroyOnContact) scene().Destroy(&gameObject());
 }
 
 int ContactRecorder::CountWith(const GameObject* other) const {

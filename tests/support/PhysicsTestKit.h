@@ -26,6 +26,7 @@ public:
     };
     std::vector<Entry> contacts;
     bool deactivateOnContact = false;
+    bool destroyOnContact = false;  // at the end of the frame, as game code does
 
     void OnCollisionEnter(const Collision& c) override;
     int CountWith(const GameObject* other) const;
@@ -39,8 +40,7 @@ struct DummyLayers {
 DummyLayers SetUpDummyLayers(Scene& scene);
 
 GameObject* AddBox(Scene& scene, const char* name, Vec3 position, Vec3 size, int layer = 0, bool trigger = false);
-GameObject* AddSphere(Scene& scene, const char* name, Vec3 position, float radius, int layer = 0,
-                      bool trigger = false);
+GameObject* AddSphere(Scene& scene, const char* name, Vec3 position, float radius, int layer = 0, bool trigger = false);
 GameObject* AddCapsule(Scene& scene, const char* name, Vec3 position, float radius, float height, int layer = 0,
                        bool trigger = false);
 Rigidbody* AddBody(GameObject* go, float mass = 1.f, bool kinematic = false, bool gravity = true);

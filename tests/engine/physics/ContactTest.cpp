@@ -46,7 +46,7 @@ TEST_F(DummyFallTest, PassesTheOtherLayerAndLandsOnTheGroundWithOneContact) {
     EXPECT_EQ(mine.other, ground->GetComponent<BoxCollider>());
     EXPECT_EQ(mine.otherBody, nullptr);
     EXPECT_EQ(mine.own, dummy->GetComponent<BoxCollider>());
-    EXPECT_GT(mine.normal.y, 0.99f);  // from the ground towards the dummy
+    EXPECT_GT(mine.normal.y, 0.99f);       // from the ground towards the dummy
     EXPECT_NEAR(mine.point.y, 0.f, 0.1f);  // a step's worth of sinking in at most
     // Fell about 3.75 m: the ground rushes up at about sqrt(2 g h).
     EXPECT_NEAR(mine.relativeVelocity.y, std::sqrt(2.f * 9.81f * 3.75f), 0.6f);
@@ -88,6 +88,18 @@ TEST_F(DummyFallTest, AHookThatSwitchesItsObjectOffEndsTheTrip) {
     dummy->SetActive(true);
     w.Advance(1.0);
     EXPECT_EQ(dummyLog->contacts.size(), 2u);
+}
+
+TEST_F(DummyFallTest, AHookThatDestroysItsObjectLeavesNoTraceInTheWorld) {
+    dummyLog->destroyOnContact = true;
+    groundLog->destroyOnContact = false;
+    Ref<GameObject> gone(dummy);
+    const int bodies = w.scene().GetSystem<PhysicsWorld>().bodyCount();
+    w.Advance(2.0);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(groundLog->contacts.size(), 1u);
+    EXPECT_EQ(w.scene().GetSystem<PhysicsWorld>().bodyCount(), bodies - 1);
+    EXPECT_TRUE(Physics::OverlapSphere(Vec3(0.f, 0.25f, 0.f), 0.3f, LayerSet::Of(layers.onlyGround)).empty());
 }
 
 TEST_F(DummyFallTest, ALayerMatrixChangeActsOnTheNextStep) {

@@ -218,8 +218,7 @@ TEST_F(RaycastTest, HitPointNormalAndDistance) {
          "pole", Vec3(0.f, -7.f, 0.f), Vec3::down(), 13.f},
         {"wrong layer", Vec3(0.f, 0.f, 2.f), Vec3::forward(), 50.f, LayerSet::Of(kGround), QueryTriggers::Collide,
          nullptr, Vec3{}, Vec3{}, 0.f},
-        {"zero direction", Vec3{}, Vec3{}, 50.f, LayerSet::All(), QueryTriggers::Collide, nullptr, Vec3{}, Vec3{},
-         0.f},
+        {"zero direction", Vec3{}, Vec3{}, 50.f, LayerSet::All(), QueryTriggers::Collide, nullptr, Vec3{}, Vec3{}, 0.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -242,9 +241,9 @@ TEST_F(RaycastTest, RaycastAllListsNearestFirst) {
     EXPECT_NEAR(hits[0].distance, 4.9f, 1e-3f);
     EXPECT_EQ(hits[1].collider->gameObject().name, "wall");
     EXPECT_NEAR(hits[1].distance, 7.f, 1e-3f);
-    EXPECT_EQ(Physics::RaycastAll(Vec3(-3.f, 0.f, 0.f), Vec3::right(), 100.f, LayerSet::All(), QueryTriggers::Ignore)
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        Physics::RaycastAll(Vec3(-3.f, 0.f, 0.f), Vec3::right(), 100.f, LayerSet::All(), QueryTriggers::Ignore).size(),
+        1u);
 }
 
 TEST_F(RaycastTest, RayStartingInsideAColliderPassesOutOfIt) {

@@ -82,7 +82,6 @@ TEST_F(SleepingCrateTest, ALayerChangeReachesASleeper) {
     const int ghost = 12;
     w.scene().SetLayerCollision(ghost, 0, false);
     crate->SetLayer(ghost);
-    body->WakeUp();
     w.Advance(1.0);
     EXPECT_LT(crate->transform().position().y, -1.f) << "falls through the ground it no longer meets";
 }
