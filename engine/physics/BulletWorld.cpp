@@ -30,8 +30,8 @@ constexpr float kContactOffset = 0.01f;
 // Longest ray Bullet is asked to trace; beyond this floats lose the fraction.
 constexpr float kMaxRayLength = 1.0e6f;
 constexpr float kFriction = 0.6f;
-// How far beyond its surface a parked body notices something moving towards it. Swept
-// boxes already see a step ahead; this covers the velocity changes within that step.
+// How far beyond the step ahead of a moving body parked bodies are woken: room for the
+// velocity changes within that step.
 constexpr float kParkMargin = 0.1f;
 constexpr float kMinSize = 1e-4f;
 
@@ -116,6 +116,10 @@ BulletWorld::BulletWorld(Scene& scene) : _scene(scene) {
     // Sleeping and static objects keep their boxes; this world refreshes the ones it moves.
     _world->setForceUpdateAllAabbs(false);
     _world->getPairCache()->setOverlapFilterCallback(&_pairFilter);
+    _parkingPairs = std::make_unique<btNullPairCache>();
+    _parkingBroadphase = std::make_unique<btDbvtBroadphase>(_parkingPairs.get());
+    _parking = std::make_unique<btCollisionWorld>(_dispatcher.get(), _parkingBroadphase.get(), _config.get());
+    _parking->setForceUpdateAllAabbs(false);
 }
 
 bool BulletWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
@@ -369,7 +373,6 @@ void BulletWorld::RemoveBody(Rigidbody& rb) {
     std::erase(_dirtyBodies, e);
     std::erase(_toPark, e);
     std::erase(_unparked, e);
-    std::erase(_dispatcher->nearParked(), e->body.get());
     const std::size_t slot = e->slot;
     rb._entry = nullptr;
     if (slot + 1 != _bodies.size()) {
@@ -541,9 +544,9 @@ void BulletWorld::RemoveBodyFromWorld(BodyEntry& b) {
     if (!b.inWorld) return;
     b.inWorld = false;
     if (b.parked) {
-        _world->removeCollisionObject(b.body.get());
+        _parking->removeCollisionObject(b.body.get());
         b.parked = false;
-        ListRemove(_parked, b);
+        RemoveParked(b);
         ListAdd(_active, b);
         b.body->setUserIndex2(0);
         MassChanged(b);
@@ -559,18 +562,30 @@ void BulletWorld::Park(BodyEntry& b) {
     body.setAngularVelocity(btVector3(0, 0, 0));
     body.clearForces();
     body.setMassProps(0.f, btVector3(0, 0, 0));  // files it as static
-    body.setUserIndex2(ContactDispatcher::kParked);
-    _world->addCollisionObject(&body, b.group, b.mask);
+    _parking->addCollisionObject(&body, b.group, b.mask);
     body.forceActivationState(ISLAND_SLEEPING);
     b.parked = true;
     b.inWorld = true;
     ListRemove(_active, b);
-    ListAdd(_parked, b);
-    // A little larger than the body, so what comes towards it is seen before it arrives.
-    btVector3 mn, mx;
-    body.getCollisionShape()->getAabb(body.getWorldTransform(), mn, mx);
-    const btVector3 pad(kParkMargin, kParkMargin, kParkMargin);
-    _broadphase->setAabb(body.getBroadphaseHandle(), mn - pad, mx + pad, _dispatcher.get());
+    AddParked(b);
+}
+
+void BulletWorld::AddParked(BodyEntry& b) {
+    b.listSlot = _parked.size();
+    _parked.push_back(&b);
+    _parkedChecks.push_back({b.transform, b.object, b.layer, b.mask, b.matrix});
+}
+
+void BulletWorld::RemoveParked(BodyEntry& b) {
+    const std::size_t slot = b.listSlot;
+    if (slot >= _parked.size() || _parked[slot] != &b) return;
+    if (slot + 1 != _parked.size()) {
+        _parked[slot] = _parked.back();
+        _parkedChecks[slot] = _parkedChecks.back();
+        _parked[slot]->listSlot = slot;
+    }
+    _parked.pop_back();
+    _parkedChecks.pop_back();
 }
 
 void BulletWorld::Unpark(BodyEntry& b) {
@@ -660,9 +675,47 @@ void BulletWorld::Sync(bool forStep) {
     }
     for (std::size_t i = 0; i < _standalone.size(); ++i) SyncCollider(*_standalone[i]);
     // Backwards: a parked body that has to wake leaves the list, the last one takes its slot.
-    for (std::size_t i = _parked.size(); i-- > 0;)
-        if (!ParkedUnchanged(*_parked[i])) SyncBody(*_parked[i], forStep);
+    for (std::size_t i = _parked.size(); i-- > 0;) {
+        if (ParkedUnchanged(_parkedChecks[i])) continue;
+        BodyEntry& b = *_parked[i];
+        SyncBody(b, forStep);
+        if (b.parked) _parkedChecks[b.listSlot] = {b.transform, b.object, b.layer, b.mask, b.matrix};
+    }
     for (std::size_t i = 0; i < _active.size(); ++i) SyncBody(*_active[i], forStep);
+    // Whatever moves in the coming step wakes the parked bodies in its way first, so they
+    // meet it as bodies and not as walls.
+    if (forStep && !_parked.empty())
+        for (std::size_t i = 0; i < _active.size(); ++i) WakeParkedAhead(*_active[i]);
+}
+
+void BulletWorld::WakeParkedAhead(const BodyEntry& b) {
+    if (!b.inWorld || b.parked) return;
+    const btRigidBody& body = *b.body;
+    if (!body.isActive()) return;
+    btVector3 mn, mx;
+    body.getCollisionShape()->getAabb(body.getWorldTransform(), mn, mx);
+    // The box swept over the step by the velocity. A kinematic body sent somewhere by
+    // MovePosition is already there (its move was applied above), so its box covers it.
+    const btVector3 travel = b.rb->_kinematic ? btVector3(0, 0, 0) : body.getLinearVelocity() * _stepDt;
+    const float reach = body.getAngularVelocity().length() * _stepDt * (mx - mn).length() * 0.5f;
+    const btVector3 pad(kParkMargin + reach, kParkMargin + reach, kParkMargin + reach);
+    btVector3 lo = mn, hi = mx;
+    lo.setMin(mn + travel);
+    hi.setMax(mx + travel);
+    lo -= pad;
+    hi += pad;
+    struct Found : btBroadphaseAabbCallback {
+        std::vector<BodyEntry*>* out;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            out->push_back(static_cast<BodyEntry*>(o->getUserPointer()));
+            return true;
+        }
+    } found;
+    found.out = &_waking;
+    _waking.clear();
+    _parkingBroadphase->aabbTest(lo, hi, found);
+    for (BodyEntry* p : _waking) Unpark(*p);
 }
 
 void BulletWorld::SyncCollider(ColliderEntry& e) {
@@ -691,10 +744,9 @@ void BulletWorld::SyncCollider(ColliderEntry& e) {
     }
 }
 
-bool BulletWorld::ParkedUnchanged(const BodyEntry& b) const {
-    const int layer = b.object->layer();
-    return layer == b.layer && LayerMaskOf(layer) == b.mask && !b.childSolids &&
-           SameMatrix(b.transform->localToWorldMatrix(), b.matrix);
+bool BulletWorld::ParkedUnchanged(const ParkedCheck& c) const {
+    const int layer = c.object->layer();
+    return layer == c.layer && LayerMaskOf(layer) == c.mask && SameMatrix(c.transform->localToWorldMatrix(), c.matrix);
 }
 
 void BulletWorld::SyncBody(BodyEntry& b, bool forStep) {
@@ -836,14 +888,8 @@ void BulletWorld::UpdateParking() {
         if (--b->restingSteps <= 0) b->restingPairs.clear();
     std::erase_if(_unparked, [](const BodyEntry* b) { return b->restingSteps <= 0; });
 
-    auto& near = _dispatcher->nearParked();
-    for (std::size_t i = 0; i < near.size(); ++i)
-        if (near[i]->getUserIndex2() == ContactDispatcher::kParked)
-            Unpark(*static_cast<BodyEntry*>(near[i]->getUserPointer()));
-    near.clear();
-
     for (BodyEntry* b : _toPark) {
-        if (b->parkPending && b->inWorld && !b->parked && !b->rb->_kinematic &&
+        if (b->parkPending && b->inWorld && !b->parked && !b->rb->_kinematic && !b->childSolids &&
             b->body->getActivationState() == ISLAND_SLEEPING)
             Park(*b);
         b->parkPending = false;
@@ -1031,6 +1077,7 @@ void BulletWorld::Overlap(const btConvexShape& shape, const btTransform& pose, L
     cb.triggers = triggers;
     cb.out = &out;
     _world->contactTest(&probe, cb);
+    if (!_parked.empty()) _parking->contactTest(&probe, cb);
     std::sort(out.begin(), out.end(), ByCreation);
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
@@ -1083,6 +1130,7 @@ std::vector<RaycastHit> BulletWorld::RaycastAll(Vec3 origin, Vec3 direction, flo
     cb.all = true;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     _world->rayTest(from, to, cb);
+    if (!_parked.empty()) _parking->rayTest(from, to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayCallback::Hit& a, const RayCallback::Hit& b) {
         if (a.fraction != b.fraction) return a.fraction < b.fraction;
         return a.collider->instanceId() < b.collider->instanceId();
@@ -1112,7 +1160,9 @@ bool BulletWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerS
     cb.world = this;
     cb.mask = mask;
     cb.triggers = triggers;
-    _world->rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    _world->rayTest(from, to, cb);
+    if (!_parked.empty()) _parking->rayTest(from, to, cb);
     if (cb.hits.empty()) return false;
     const auto& h = cb.hits.front();
     hit.collider = h.collider;

@@ -68,8 +68,8 @@ struct BodyEntry {
     Vec3 movePos;
     Quat moveRot;
     float dampingDt = -1.f;  // step the damping factors were converted for
-    // Parking: a sleeping body is filed with Bullet as a static object, which costs next to
-    // nothing per step, until something moving comes near.
+    // Parking: a sleeping body moves to a collision world of its own that is never stepped,
+    // so it costs nothing per step, until something moving is about to reach it.
     bool parked = false;
     bool parkPending = false;                 // fell asleep this step
     std::vector<std::uint64_t> restingPairs;  // contacts it had when parked
@@ -148,7 +148,7 @@ private:
     void RemoveBodyFromWorld(detail::BodyEntry& e);
     void SyncCollider(detail::ColliderEntry& e);
     void SyncBody(detail::BodyEntry& e, bool forStep);
-    bool ParkedUnchanged(const detail::BodyEntry& b) const;
+    void WakeParkedAhead(const detail::BodyEntry& b);
     static void ListAdd(std::vector<detail::BodyEntry*>& list, detail::BodyEntry& b);
     static void ListRemove(std::vector<detail::BodyEntry*>& list, detail::BodyEntry& b);
     void WriteBack();
@@ -167,6 +167,10 @@ private:
     std::unique_ptr<btBroadphaseInterface> _broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
+    // Where parked bodies wait: found by queries, never stepped, no pairs kept.
+    std::unique_ptr<btNullPairCache> _parkingPairs;
+    std::unique_ptr<btBroadphaseInterface> _parkingBroadphase;
+    std::unique_ptr<btCollisionWorld> _parking;
     struct PairFilter : btOverlapFilterCallback {
         bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
     } _pairFilter;
@@ -179,12 +183,25 @@ private:
     // Every body is in one of these: parked sleepers apart, so a step passes them quickly.
     std::vector<detail::BodyEntry*> _active;
     std::vector<detail::BodyEntry*> _parked;
+    // What a parked body's per-step look needs, side by side in memory.
+    struct ParkedCheck {
+        const Transform* transform;
+        const GameObject* object;
+        int layer;
+        int mask;
+        glm::mat4 matrix;
+    };
+    std::vector<ParkedCheck> _parkedChecks;  // parallel to _parked
+    bool ParkedUnchanged(const ParkedCheck& c) const;
+    void AddParked(detail::BodyEntry& b);
+    void RemoveParked(detail::BodyEntry& b);
     std::vector<detail::ColliderEntry*> _unresolved;
     std::vector<detail::BodyEntry*> _dirtyBodies;
     std::vector<ContactEvent> _events;
     std::vector<detail::BodyEntry*> _written;
     std::vector<detail::BodyEntry*> _toPark;
     std::vector<detail::BodyEntry*> _unparked;
+    std::vector<detail::BodyEntry*> _waking;
     float _stepDt = 0.02f;
 };
 

@@ -3,8 +3,6 @@
 namespace meadow {
 
 bool ContactDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-    if (a->getUserIndex2() == kParked && b->isActive()) _nearParked.push_back(a);
-    if (b->getUserIndex2() == kParked && a->isActive()) _nearParked.push_back(b);
     if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
     return btCollisionDispatcher::needsCollision(a, b);
 }

@@ -15,7 +15,8 @@ class BulletWorld;
 // world advances by one step of the fixed time, dynamic bodies write their poses back, and
 // every new contact pair raises OnCollisionEnter on the components of both objects.
 // Layers come from the objects and the scene's layer collision matrix; a change of either
-// takes effect on the next step.
+// takes effect on the next step. A body that falls asleep costs next to nothing per step
+// until something moving comes within a step of it (or code pushes or moves it).
 class PhysicsWorld : public SceneSystem {
 public:
     explicit PhysicsWorld(Scene& scene);

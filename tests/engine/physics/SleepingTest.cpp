@@ -51,6 +51,17 @@ TEST_F(SleepingCrateTest, AKinematicBodyMovingInWakesIt) {
     EXPECT_EQ(log->CountWith(paddle), 1);
 }
 
+TEST_F(SleepingCrateTest, AKinematicJumpIntoItPushesItWithinTheSameStep) {
+    GameObject* paddle = AddBox(w.scene(), "paddle", Vec3(-1.6f, 0.5f, 0.f), Vec3(1.f, 1.f, 1.f));
+    Rigidbody* paddleBody = AddBody(paddle, 1.f, /*kinematic*/ true);
+    w.Step(3);
+    // From standing still, 0.7 in one step: the last 0.1 of it into the crate.
+    paddleBody->MovePosition(Vec3(-0.9f, 0.5f, 0.f));
+    w.Step();
+    EXPECT_EQ(log->CountWith(paddle), 1);
+    EXPECT_GT(crate->transform().position().x, 0.01f);
+}
+
 TEST_F(SleepingCrateTest, IsFoundByQueriesAndAnsweredByItsApi) {
     EXPECT_EQ(world().awakeBodyCount(), 0);
     EXPECT_EQ(NamesOf(Physics::OverlapSphere(Vec3(0.f, 0.5f, 0.f), 0.2f)), std::vector<std::string>{"crate"});
