@@ -600,6 +600,15 @@ void BulletWorld::Unpark(BodyEntry& b) {
     }
 }
 
+void BulletWorld::Refresh(BodyEntry& b) {
+    if (b.shapeDirty || !_unresolved.empty() || !_dirtyBodies.empty()) {
+        Sync(false);
+        return;
+    }
+    SyncBody(b, false);
+    if (b.parked) _parkedChecks[b.listSlot] = {b.transform, b.object, b.layer, b.mask, b.matrix};
+}
+
 void BulletWorld::Wake(BodyEntry& b) {
     if (b.rb->_kinematic) return;
     if (b.parked)

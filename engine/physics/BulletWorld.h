@@ -95,6 +95,9 @@ public:
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
     void SetKinematic(Rigidbody& rb, bool kinematic);
+    // Brings one body up to date with its transform (and new colliders), so what code asks
+    // of it between steps answers for where the transform has put it.
+    void Refresh(detail::BodyEntry& e);
     // Makes a body simulated and awake (a parked one is taken back first).
     void Wake(detail::BodyEntry& e);
     bool IsSleeping(const detail::BodyEntry& e) const;

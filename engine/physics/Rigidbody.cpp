@@ -117,6 +117,7 @@ void Rigidbody::SetMaxAngularVelocity(float radiansPerSecond) {
 
 Vec3 Rigidbody::position() const {
     if (!_entry) return transform().position();
+    _world->bullet().Refresh(*_entry);
     Vec3 p;
     Quat r;
     BulletWorld::TransformPose(*_entry, p, r);
@@ -125,6 +126,7 @@ Vec3 Rigidbody::position() const {
 
 Quat Rigidbody::rotation() const {
     if (!_entry) return transform().rotation();
+    _world->bullet().Refresh(*_entry);
     Vec3 p;
     Quat r;
     BulletWorld::TransformPose(*_entry, p, r);
@@ -133,6 +135,7 @@ Quat Rigidbody::rotation() const {
 
 Vec3 Rigidbody::worldCenterOfMass() const {
     if (!_entry) return transform().position();
+    _world->bullet().Refresh(*_entry);
     return FromBt(_entry->body->getWorldTransform().getOrigin());
 }
 

@@ -110,6 +110,27 @@ TEST(RigidbodyForces, ExplosionIsMeasuredToTheCentreOfMass) {
     EXPECT_NEAR(Vec3::Distance(rb->velocity(), Vec3(5.f, 0.f, 0.f)), 0.f, 1e-5f);
 }
 
+// The pool's way: switched off somewhere, switched on, made dynamic, put in place and blown
+// up, all before the next step. The push must come from where the body was put.
+TEST(RigidbodyForces, ExplosionRightAfterReuseMeasuresFromTheNewPlace) {
+    TestWorld w(kDt);
+    GameObject* dummy = AddBox(w.scene(), "dummy", Vec3(30.f, 5.f, 0.f), Vec3(0.5f, 0.5f, 0.5f));
+    Rigidbody* rb = AddBody(dummy, 1.f, /*kinematic*/ true);
+    w.Step(3);
+    dummy->SetActive(false);
+    w.Step(3);
+    const Vec3 spawn(0.f, 2.f, 0.f);
+    dummy->SetActive(true);
+    rb->SetKinematic(false);
+    rb->SetVelocity(Vec3{});
+    dummy->transform().SetPosition(spawn);
+    EXPECT_NEAR(Vec3::Distance(rb->position(), spawn), 0.f, 1e-6f);
+    rb->AddExplosionForce(8.f, spawn + Vec3(0.f, 0.f, -1.f), 10.f, 1.f, ForceMode::VelocityChange);
+    // One unit from the centre: 8 * 0.9, along (0, 1, 1) from the centre lowered by 1.
+    const float s = 7.2f * std::sqrt(0.5f);
+    EXPECT_NEAR(Vec3::Distance(rb->velocity(), Vec3(0.f, s, s)), 0.f, 1e-4f);
+}
+
 TEST(RigidbodyMotion, GravityFallsAtNinePointEightOne) {
     TestWorld w(kDt);
     GameObject* ball = AddSphere(w.scene(), "ball", Vec3(0.f, 100.f, 0.f), 0.5f);
