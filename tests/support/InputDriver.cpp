@@ -5,15 +5,10 @@
 
 namespace meadow::test {
 
-InputDriver::InputDriver(TestWorld& world) : _world(world) {
-    Input::Reset();
-    _world.loop().pollInput = [] { Input::BeginFrame(); };
-}
+// The world's input phase already begins an input frame; the driver only starts and ends clean.
+InputDriver::InputDriver(TestWorld& world) : _world(world) { Input::Reset(); }
 
-InputDriver::~InputDriver() {
-    _world.loop().pollInput = nullptr;
-    Input::Reset();
-}
+InputDriver::~InputDriver() { Input::Reset(); }
 
 void InputDriver::Tap(Vec2 p) {
     _script.Click(_script.frame(), p);

@@ -6,8 +6,8 @@ namespace meadow::test {
 
 class TestWorld;
 
-// Plays scripted input into a TestWorld: its frame loop's input phase begins an input frame,
-// and the script's frame 0 is the world's next frame. Input starts and ends clean.
+// Plays scripted input into a TestWorld (whose input phase begins each input frame): the
+// script's frame 0 is the world's next frame. Input starts and ends clean.
 class InputDriver {
 public:
     explicit InputDriver(TestWorld& world);
