@@ -35,6 +35,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "support/AllocCounter.h"
+#include "support/AllocsPerIteration.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -159,7 +160,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void ReportFrames(benchmark::State& state, Meadow& m, std::uint64_t allocs) {
+void ReportFrames(benchmark::State& state, Meadow& m, double allocsPerFrame) {
     const double frames = static_cast<double>(state.iterations());
     state.counters["agents"] = static_cast<double>(m.herd.size());
     // How much of the herd was walking, and how much waited for a path, at the end.
@@ -170,7 +171,7 @@ void ReportFrames(benchmark::State& state, Meadow& m, std::uint64_t allocs) {
     }
     state.counters["moving"] = moving;
     state.counters["waiting"] = waiting;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+    state.counters["allocs_per_frame"] = allocsPerFrame;
     state.counters["per_agent"] = benchmark::Counter(frames * static_cast<double>(m.herd.size()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -178,25 +179,13 @@ void ReportFrames(benchmark::State& state, Meadow& m, std::uint64_t allocs) {
 void BM_CrowdFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Meadow& m = Shared(n, n);
-    std::uint64_t allocs = 0;
-    for (auto _ : state) {
-        const auto before = bench::AllocationCount();
-        m.Frame();
-        allocs += bench::AllocationCount() - before;
-    }
-    ReportFrames(state, m, allocs);
+    ReportFrames(state, m, bench::AllocsPerIteration(state, [&] { m.Frame(); }));
 }
 BENCHMARK(BM_CrowdFrame)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_FiftyAgents(benchmark::State& state) {
     Meadow& m = Shared(50, static_cast<int>(state.range(0)));
-    std::uint64_t allocs = 0;
-    for (auto _ : state) {
-        const auto before = bench::AllocationCount();
-        m.Frame();
-        allocs += bench::AllocationCount() - before;
-    }
-    ReportFrames(state, m, allocs);
+    ReportFrames(state, m, bench::AllocsPerIteration(state, [&] { m.Frame(); }));
     state.counters["capacity"] = m.nav().maxAgents();
 }
 BENCHMARK(BM_FiftyAgents)->ArgName("capacity")->Arg(50)->Arg(2000)->Unit(benchmark::kMicrosecond);

@@ -5,7 +5,7 @@
 #include "engine/app/FrameLoop.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
-#include "support/AllocCounter.h"
+#include "support/AllocsPerIteration.h"
 
 namespace meadow {
 namespace {
@@ -46,14 +46,7 @@ void BM_LiveRoutinesPerFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 10; ++i) loop.Frame(0.f);  // warm up
 
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        std::uint64_t before = bench::AllocationCount();
-        loop.Frame(0.f);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = bench::AllocsPerIteration(state, [&] { loop.Frame(0.f); });
     state.counters["routines"] = static_cast<double>(scene.routines().size());
 }
 BENCHMARK(BM_LiveRoutinesPerFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -74,14 +67,7 @@ void BM_RepeatingTimedCallsPerFrame(benchmark::State& state) {
     for (int i = 0; i < count; ++i) holder->AddComponent<Kicker>()->InvokeRepeating("Kick", 0.f, 0.05f + 0.01f * (i % 10));
     for (int i = 0; i < 10; ++i) loop.Frame(0.f);
 
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        std::uint64_t before = bench::AllocationCount();
-        loop.Frame(0.f);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = bench::AllocsPerIteration(state, [&] { loop.Frame(0.f); });
 }
 BENCHMARK(BM_RepeatingTimedCallsPerFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -10,7 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenManager.h"
-#include "support/AllocCounter.h"
+#include "support/AllocsPerIteration.h"
 
 namespace meadow {
 namespace {
@@ -66,55 +66,42 @@ void Populate(Scene& scene, Herd& herd) {
     }
 }
 
-void BM_TenThousandTweensPerFrame(benchmark::State& state) {
-    Time::Reset();
-    Time::SetFixedFrameTime(1.f / 60.f);
-    Random::Seed(7);
-    auto scene = std::make_unique<Scene>("bench");
-    FrameLoop loop(scene.get());
+// The mix built and warmed: delays over, every loop turned at least once.
+struct WarmHerd {
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<FrameLoop> loop;
     Herd herd;
-    Populate(*scene, herd);
-    for (int i = 0; i < 120; ++i) loop.Frame(0.f);  // warm: delays over, every loop turned at least once
 
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        std::uint64_t before = bench::AllocationCount();
-        loop.Frame(0.f);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
+    WarmHerd() {
+        Time::Reset();
+        Time::SetFixedFrameTime(1.f / 60.f);
+        Random::Seed(7);
+        scene = std::make_unique<Scene>("bench");
+        loop = std::make_unique<FrameLoop>(scene.get());
+        Populate(*scene, herd);
+        for (int i = 0; i < 120; ++i) loop->Frame(0.f);
     }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-    state.counters["top_level_tweens"] = static_cast<double>(scene->GetSystem<TweenManager>().activeCount());
+    ~WarmHerd() {
+        scene.reset();
+        Time::Reset();
+    }
+};
+
+void BM_TenThousandTweensPerFrame(benchmark::State& state) {
+    WarmHerd w;
+    state.counters["allocs_per_frame"] = bench::AllocsPerIteration(state, [&] { w.loop->Frame(0.f); });
+    state.counters["top_level_tweens"] = static_cast<double>(w.scene->GetSystem<TweenManager>().activeCount());
     state.counters["live_tweens"] = kTweens;
-    benchmark::DoNotOptimize(herd.updates);
-    benchmark::DoNotOptimize(herd.callbacks);
-    scene.reset();
-    Time::Reset();
+    benchmark::DoNotOptimize(w.herd.updates);
+    benchmark::DoNotOptimize(w.herd.callbacks);
 }
 BENCHMARK(BM_TenThousandTweensPerFrame)->Unit(benchmark::kMicrosecond);
 
 // The same tweens with the rest of the frame taken away: only the tween service's phase.
 void BM_TenThousandTweensServiceOnly(benchmark::State& state) {
-    Time::Reset();
-    Time::SetFixedFrameTime(1.f / 60.f);
-    Random::Seed(7);
-    auto scene = std::make_unique<Scene>("bench");
-    FrameLoop loop(scene.get());
-    Herd herd;
-    Populate(*scene, herd);
-    for (int i = 0; i < 120; ++i) loop.Frame(0.f);
-    TweenManager& tm = scene->GetSystem<TweenManager>();
-
-    std::uint64_t allocs = 0, frames = 0;
-    for (auto _ : state) {
-        std::uint64_t before = bench::AllocationCount();
-        tm.PostUpdate(1.f / 60.f);
-        allocs += bench::AllocationCount() - before;
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-    scene.reset();
-    Time::Reset();
+    WarmHerd w;
+    TweenManager& tm = w.scene->GetSystem<TweenManager>();
+    state.counters["allocs_per_frame"] = bench::AllocsPerIteration(state, [&] { tm.PostUpdate(1.f / 60.f); });
 }
 BENCHMARK(BM_TenThousandTweensServiceOnly)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,7 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiSystem.h"
 #include "support/AllocCounter.h"
+#include "support/AllocsPerIteration.h"
 
 namespace meadow {
 namespace {
@@ -74,14 +75,7 @@ void BM_LayoutHundredSteadyLabels(benchmark::State& state) {
     Screenful s;
     UiSystem& ui = s.scene.GetSystem<UiSystem>();
     ui.Layout();
-    std::uint64_t allocs = 0, passes = 0;
-    for (auto _ : state) {
-        std::uint64_t before = bench::AllocationCount();
-        ui.Layout();
-        allocs += bench::AllocationCount() - before;
-        ++passes;
-    }
-    state.counters["allocs_per_layout"] = static_cast<double>(allocs) / static_cast<double>(passes);
+    state.counters["allocs_per_layout"] = bench::AllocsPerIteration(state, [&] { ui.Layout(); });
 }
 BENCHMARK(BM_LayoutHundredSteadyLabels)->Unit(benchmark::kMicrosecond);
 
