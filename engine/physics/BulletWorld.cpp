@@ -183,25 +183,12 @@ void BulletWorld::ColliderChanged(Collider& c) {
     e->shapeDirty = true;
     if (e->unresolved) return;
     if (e->body) {
-        if (c.isTrigger()) {
-            Unresolve(*e);
-            e->unresolved = true;
-            _unresolved.push_back(e);
-        } else {
-            // The body's shape refers to this collider's shape: take the body out first.
-            BodyEntry& b = *e->body;
-            RemoveBodyFromWorld(b);
-            b.body->setCollisionShape(&_emptyShape);
-            b.compound.reset();
-            if (!b.shapeDirty) {
-                b.shapeDirty = true;
-                _dirtyBodies.push_back(&b);
-            }
-        }
+        if (c.isTrigger())
+            ResolveAgain(*e);
+        else
+            ReshapeBody(*e->body);
     } else if (e->trigger != c.isTrigger()) {
-        Unresolve(*e);
-        e->unresolved = true;
-        _unresolved.push_back(e);
+        ResolveAgain(*e);
     }
     // A shape change of an own object is picked up by SyncCollider.
 }
@@ -219,16 +206,10 @@ void BulletWorld::Resolve(ColliderEntry& e) {
     if (!c.isTrigger())
         if (Rigidbody* rb = BodyOf(c)) {
             BodyEntry& b = *rb->_entry;
-            RemoveBodyFromWorld(b);
-            b.body->setCollisionShape(&_emptyShape);
-            b.compound.reset();
+            ReshapeBody(b);
             e.body = &b;
             e.childIndex = static_cast<int>(b.solids.size());
             b.solids.push_back(&e);
-            if (!b.shapeDirty) {
-                b.shapeDirty = true;
-                _dirtyBodies.push_back(&b);
-            }
             return;
         }
     PlaceOwnObject(e);
@@ -237,18 +218,29 @@ void BulletWorld::Resolve(ColliderEntry& e) {
 void BulletWorld::Unresolve(ColliderEntry& e) {
     if (e.body) {
         BodyEntry& b = *e.body;
-        RemoveBodyFromWorld(b);
-        b.body->setCollisionShape(&_emptyShape);
-        b.compound.reset();
+        ReshapeBody(b);
         std::erase(b.solids, &e);
         for (std::size_t i = 0; i < b.solids.size(); ++i) b.solids[i]->childIndex = static_cast<int>(i);
-        if (!b.shapeDirty) {
-            b.shapeDirty = true;
-            _dirtyBodies.push_back(&b);
-        }
         e.body = nullptr;
     }
     RemoveOwnObject(e);
+}
+
+void BulletWorld::ResolveAgain(ColliderEntry& e) {
+    Unresolve(e);
+    e.unresolved = true;
+    _unresolved.push_back(&e);
+}
+
+void BulletWorld::ReshapeBody(BodyEntry& b) {
+    // Its shape refers to its colliders' shapes: out of the world and off them first.
+    RemoveBodyFromWorld(b);
+    b.body->setCollisionShape(&_emptyShape);
+    b.compound.reset();
+    if (!b.shapeDirty) {
+        b.shapeDirty = true;
+        _dirtyBodies.push_back(&b);
+    }
 }
 
 void BulletWorld::RebuildShape(ColliderEntry& e, Vec3 scale) {
@@ -347,9 +339,7 @@ void BulletWorld::AddBody(Rigidbody& rb) {
         ColliderEntry* ce = c->_entry;
         if (!ce || ce->unresolved || c->_world != rb._world || c->isTrigger() || ce->body == raw) continue;
         if (BodyOf(*c) != &rb) continue;
-        Unresolve(*ce);
-        ce->unresolved = true;
-        _unresolved.push_back(ce);
+        ResolveAgain(*ce);
     }
 }
 
@@ -1094,10 +1084,10 @@ void BulletWorld::Overlap(const btConvexShape& shape, const btTransform& pose, L
 namespace {
 
 struct RayCallback : btCollisionWorld::RayResultCallback {
-    const BulletWorld* world = nullptr;
+    const BulletWorld* world;
     LayerSet mask;
-    QueryTriggers triggers = QueryTriggers::Collide;
-    bool all = false;
+    QueryTriggers triggers;
+    bool all;
     struct Hit {
         Collider* collider;
         float fraction;
@@ -1105,6 +1095,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     };
     std::vector<Hit> hits;
 
+    RayCallback(const BulletWorld* world, LayerSet mask, QueryTriggers triggers, bool all)
+        : world(world), mask(mask), triggers(triggers), all(all) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override { return Admits(proxy, mask, triggers); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -1123,7 +1115,24 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     }
 };
 
+RaycastHit HitOf(const RayCallback::Hit& h, Vec3 origin, Vec3 dir, float length) {
+    RaycastHit hit;
+    hit.collider = h.collider;
+    hit.rigidbody = h.collider->attachedRigidbody();
+    hit.distance = h.fraction * length;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = FromBt(h.normal).normalized();
+    return hit;
+}
+
 } // namespace
+
+void BulletWorld::TraceRay(Vec3 origin, Vec3 dir, float length, btCollisionWorld::RayResultCallback& cb) {
+    Sync(false);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    _world->rayTest(from, to, cb);
+    if (!_parked.empty()) _parking->rayTest(from, to, cb);
+}
 
 std::vector<RaycastHit> BulletWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerSet mask,
                                                 QueryTriggers triggers) {
@@ -1131,15 +1140,8 @@ std::vector<RaycastHit> BulletWorld::RaycastAll(Vec3 origin, Vec3 direction, flo
     const Vec3 dir = direction.normalized();
     if (dir.sqrMagnitude() == 0.f || !(maxDistance > 0.f)) return out;
     const float length = std::min(maxDistance, kMaxRayLength);
-    Sync(false);
-    RayCallback cb;
-    cb.world = this;
-    cb.mask = mask;
-    cb.triggers = triggers;
-    cb.all = true;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    _world->rayTest(from, to, cb);
-    if (!_parked.empty()) _parking->rayTest(from, to, cb);
+    RayCallback cb(this, mask, triggers, true);
+    TraceRay(origin, dir, length, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayCallback::Hit& a, const RayCallback::Hit& b) {
         if (a.fraction != b.fraction) return a.fraction < b.fraction;
         return a.collider->instanceId() < b.collider->instanceId();
@@ -1148,13 +1150,7 @@ std::vector<RaycastHit> BulletWorld::RaycastAll(Vec3 origin, Vec3 direction, flo
         bool seen = false;
         for (auto& o : out) seen = seen || o.collider == h.collider;
         if (seen) continue;
-        RaycastHit hit;
-        hit.collider = h.collider;
-        hit.rigidbody = h.collider->attachedRigidbody();
-        hit.distance = h.fraction * length;
-        hit.point = origin + dir * hit.distance;
-        hit.normal = FromBt(h.normal).normalized();
-        out.push_back(hit);
+        out.push_back(HitOf(h, origin, dir, length));
     }
     return out;
 }
@@ -1164,21 +1160,10 @@ bool BulletWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerS
     const Vec3 dir = direction.normalized();
     if (dir.sqrMagnitude() == 0.f || !(maxDistance > 0.f)) return false;
     const float length = std::min(maxDistance, kMaxRayLength);
-    Sync(false);
-    RayCallback cb;
-    cb.world = this;
-    cb.mask = mask;
-    cb.triggers = triggers;
-    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    _world->rayTest(from, to, cb);
-    if (!_parked.empty()) _parking->rayTest(from, to, cb);
+    RayCallback cb(this, mask, triggers, false);
+    TraceRay(origin, dir, length, cb);
     if (cb.hits.empty()) return false;
-    const auto& h = cb.hits.front();
-    hit.collider = h.collider;
-    hit.rigidbody = h.collider->attachedRigidbody();
-    hit.distance = h.fraction * length;
-    hit.point = origin + dir * hit.distance;
-    hit.normal = FromBt(h.normal).normalized();
+    hit = HitOf(cb.hits.front(), origin, dir, length);
     return true;
 }
 

@@ -142,6 +142,8 @@ private:
 
     void Resolve(detail::ColliderEntry& e);
     void Unresolve(detail::ColliderEntry& e);
+    void ResolveAgain(detail::ColliderEntry& e);  // at the next sync
+    void ReshapeBody(detail::BodyEntry& b);       // at the next sync
     void PlaceOwnObject(detail::ColliderEntry& e);
     void AddOwnObjectToWorld(detail::ColliderEntry& e);
     void RemoveOwnObject(detail::ColliderEntry& e);
@@ -163,6 +165,8 @@ private:
     void DispatchContacts();
     void Deliver(Collider& self, Collider& other, Vec3 point, Vec3 normal, Vec3 relVel);
     int LayerMaskOf(int layer) const;
+    // Through the stepped world and the parking, after a sync.
+    void TraceRay(Vec3 origin, Vec3 dir, float length, btCollisionWorld::RayResultCallback& cb);
 
     Scene& _scene;
     std::unique_ptr<btDefaultCollisionConfiguration> _config;
