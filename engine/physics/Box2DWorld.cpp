@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/SwapRemove.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
@@ -98,12 +99,7 @@ void Box2DWorld::RemoveCollider(Collider2D& c) {
     if (!e) return;
     Unresolve(*e);
     std::erase(_unresolved, e);
-    const std::size_t slot = e->slot;
-    if (slot + 1 != _colliders.size()) {
-        _colliders[slot] = std::move(_colliders.back());
-        _colliders[slot]->slot = slot;
-    }
-    _colliders.pop_back();
+    detail::SwapRemove(_colliders, e->slot, &Collider2DEntry::slot);
     c._entry = nullptr;
 }
 
@@ -245,13 +241,8 @@ void Box2DWorld::RemoveBody(Rigidbody2D& rb) {
     }
     _world->DestroyBody(e->body);
     std::erase(_dirtyBodies, e);
-    const std::size_t slot = e->slot;
     rb._entry = nullptr;
-    if (slot + 1 != _bodies.size()) {
-        _bodies[slot] = std::move(_bodies.back());
-        _bodies[slot]->slot = slot;
-    }
-    _bodies.pop_back();
+    detail::SwapRemove(_bodies, e->slot, &Body2DEntry::slot);
 }
 
 void Box2DWorld::ApplySettings(Body2DEntry& e) {

@@ -10,6 +10,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/ContactDispatcher.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SwapRemove.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
@@ -168,12 +169,7 @@ void BulletWorld::RemoveCollider(Collider& c) {
     if (!e) return;
     Unresolve(*e);
     std::erase(_unresolved, e);
-    const std::size_t slot = e->slot;
-    if (slot + 1 != _colliders.size()) {
-        _colliders[slot] = std::move(_colliders.back());
-        _colliders[slot]->slot = slot;
-    }
-    _colliders.pop_back();
+    detail::SwapRemove(_colliders, e->slot, &ColliderEntry::slot);
     c._entry = nullptr;
 }
 
@@ -288,12 +284,7 @@ void BulletWorld::RemoveOwnObject(ColliderEntry& e) {
     if (!e.object) return;
     _world->removeCollisionObject(e.object.get());
     e.object.reset();
-    const std::size_t slot = e.standaloneSlot;
-    if (slot + 1 != _standalone.size()) {
-        _standalone[slot] = _standalone.back();
-        _standalone[slot]->standaloneSlot = slot;
-    }
-    _standalone.pop_back();
+    detail::SwapRemove(_standalone, e.standaloneSlot, &ColliderEntry::standaloneSlot);
 }
 
 void BulletWorld::AddBody(Rigidbody& rb) {
@@ -363,13 +354,8 @@ void BulletWorld::RemoveBody(Rigidbody& rb) {
     std::erase(_dirtyBodies, e);
     std::erase(_toPark, e);
     std::erase(_unparked, e);
-    const std::size_t slot = e->slot;
     rb._entry = nullptr;
-    if (slot + 1 != _bodies.size()) {
-        _bodies[slot] = std::move(_bodies.back());
-        _bodies[slot]->slot = slot;
-    }
-    _bodies.pop_back();
+    detail::SwapRemove(_bodies, e->slot, &BodyEntry::slot);
 }
 
 void BulletWorld::RebuildBody(BodyEntry& b) {
@@ -615,11 +601,7 @@ void BulletWorld::ListAdd(std::vector<BodyEntry*>& list, BodyEntry& b) {
 void BulletWorld::ListRemove(std::vector<BodyEntry*>& list, BodyEntry& b) {
     const std::size_t slot = b.listSlot;
     if (slot >= list.size() || list[slot] != &b) return;
-    if (slot + 1 != list.size()) {
-        list[slot] = list.back();
-        list[slot]->listSlot = slot;
-    }
-    list.pop_back();
+    detail::SwapRemove(list, slot, &BodyEntry::listSlot);
 }
 
 bool BulletWorld::IsSleeping(const BodyEntry& b) const {
