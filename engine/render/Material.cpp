@@ -75,29 +75,32 @@ std::shared_ptr<Texture2D> Material::GetTexture(std::string_view p) const {
     return t ? *t : nullptr;
 }
 
+glm::vec4 Material::TextureSt(int stId) const {
+    const PropertyBlock::Value* v = Lookup(stId);
+    return v ? v->v() : glm::vec4(1.f, 1.f, 0.f, 0.f);
+}
+
 void Material::SetTextureOffset(std::string_view p, Vec2 offset) {
     const int id = StId(p);
-    const PropertyBlock::Value* v = Lookup(id);
-    glm::vec4 st = v ? v->v() : glm::vec4(1.f, 1.f, 0.f, 0.f);
+    glm::vec4 st = TextureSt(id);
     st.z = offset.x;
     st.w = offset.y;
     _properties.SetVector(id, st);
 }
 Vec2 Material::GetTextureOffset(std::string_view p) const {
-    const PropertyBlock::Value* v = Lookup(StId(p));
-    return v ? Vec2(v->v().z, v->v().w) : Vec2();
+    const glm::vec4 st = TextureSt(StId(p));
+    return Vec2(st.z, st.w);
 }
 void Material::SetTextureScale(std::string_view p, Vec2 scale) {
     const int id = StId(p);
-    const PropertyBlock::Value* v = Lookup(id);
-    glm::vec4 st = v ? v->v() : glm::vec4(1.f, 1.f, 0.f, 0.f);
+    glm::vec4 st = TextureSt(id);
     st.x = scale.x;
     st.y = scale.y;
     _properties.SetVector(id, st);
 }
 Vec2 Material::GetTextureScale(std::string_view p) const {
-    const PropertyBlock::Value* v = Lookup(StId(p));
-    return v ? Vec2(v->v().x, v->v().y) : Vec2(1.f, 1.f);
+    const glm::vec4 st = TextureSt(StId(p));
+    return Vec2(st.x, st.y);
 }
 
 void Material::SetBuffer(std::string_view p, std::shared_ptr<GraphicsBuffer> b) {

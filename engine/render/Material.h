@@ -84,6 +84,9 @@ public:
 
 private:
     const PropertyBlock::Value* Lookup(int id) const;
+    // Scale in xy, offset in zw: the material's, else the shader's default, else unit scale
+    // and no offset.
+    glm::vec4 TextureSt(int stId) const;
     std::shared_ptr<Shader> _shader;
     PropertyBlock _properties;
     std::vector<std::string> _disabledPasses;
