@@ -40,6 +40,17 @@ struct Mesh::Gpu {
 };
 
 namespace {
+// Calls f(a, b, c) with the vertex indices of each triangle of the triangle submeshes.
+template <class Submeshes, class F>
+void ForEachTriangle(const Submeshes& submeshes, F&& f) {
+    for (const auto& s : submeshes) {
+        if (s.topology != MeshTopology::Triangles) continue;
+        for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3)
+            f(static_cast<std::size_t>(s.indices[t]), static_cast<std::size_t>(s.indices[t + 1]),
+              static_cast<std::size_t>(s.indices[t + 2]));
+    }
+}
+
 GLenum ModeOf(MeshTopology t) {
     switch (t) {
     case MeshTopology::Lines: return GL_LINES;
@@ -205,20 +216,14 @@ void Mesh::RecalculateBounds() {
 void Mesh::RecalculateNormals() {
     std::vector<Vec3> sum(_positions.size(), Vec3::zero());
     std::vector<bool> used(_positions.size(), false);
-    for (const Submesh& s : _submeshes) {
-        if (s.topology != MeshTopology::Triangles) continue;
-        for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
-            const auto a = static_cast<std::size_t>(s.indices[t]);
-            const auto b = static_cast<std::size_t>(s.indices[t + 1]);
-            const auto c = static_cast<std::size_t>(s.indices[t + 2]);
-            // Unnormalised cross: its length is twice the area, which weights the average.
-            const Vec3 n = Vec3::Cross(_positions[b] - _positions[a], _positions[c] - _positions[a]);
-            sum[a] += n;
-            sum[b] += n;
-            sum[c] += n;
-            used[a] = used[b] = used[c] = true;
-        }
-    }
+    ForEachTriangle(_submeshes, [&](std::size_t a, std::size_t b, std::size_t c) {
+        // Unnormalised cross: its length is twice the area, which weights the average.
+        const Vec3 n = Vec3::Cross(_positions[b] - _positions[a], _positions[c] - _positions[a]);
+        sum[a] += n;
+        sum[b] += n;
+        sum[c] += n;
+        used[a] = used[b] = used[c] = true;
+    });
     for (std::size_t i = 0; i < sum.size(); ++i) {
         Vec3 n = sum[i].normalized();
         sum[i] = used[i] && n.sqrMagnitude() > 0.f ? n : Vec3::up();
@@ -233,25 +238,19 @@ void Mesh::RecalculateTangents() {
     std::vector<Vec3> tan(n, Vec3::zero()), bit(n, Vec3::zero());
     const bool hasUv = _uv0.size() == n;
     if (hasUv) {
-        for (const Submesh& s : _submeshes) {
-            if (s.topology != MeshTopology::Triangles) continue;
-            for (std::size_t t = 0; t + 2 < s.indices.size(); t += 3) {
-                const auto a = static_cast<std::size_t>(s.indices[t]);
-                const auto b = static_cast<std::size_t>(s.indices[t + 1]);
-                const auto c = static_cast<std::size_t>(s.indices[t + 2]);
-                const Vec3 e1 = _positions[b] - _positions[a], e2 = _positions[c] - _positions[a];
-                const Vec2 d1 = _uv0[b] - _uv0[a], d2 = _uv0[c] - _uv0[a];
-                const float det = d1.x * d2.y - d2.x * d1.y;
-                if (std::fabs(det) < 1e-12f) continue;
-                const float r = 1.f / det;
-                const Vec3 sdir = (e1 * d2.y - e2 * d1.y) * r;
-                const Vec3 tdir = (e2 * d1.x - e1 * d2.x) * r;
-                for (std::size_t v : {a, b, c}) {
-                    tan[v] += sdir;
-                    bit[v] += tdir;
-                }
+        ForEachTriangle(_submeshes, [&](std::size_t a, std::size_t b, std::size_t c) {
+            const Vec3 e1 = _positions[b] - _positions[a], e2 = _positions[c] - _positions[a];
+            const Vec2 d1 = _uv0[b] - _uv0[a], d2 = _uv0[c] - _uv0[a];
+            const float det = d1.x * d2.y - d2.x * d1.y;
+            if (std::fabs(det) < 1e-12f) return;
+            const float r = 1.f / det;
+            const Vec3 sdir = (e1 * d2.y - e2 * d1.y) * r;
+            const Vec3 tdir = (e2 * d1.x - e1 * d2.x) * r;
+            for (std::size_t v : {a, b, c}) {
+                tan[v] += sdir;
+                bit[v] += tdir;
             }
-        }
+        });
     }
     _tangents.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
