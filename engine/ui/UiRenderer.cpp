@@ -45,6 +45,17 @@ std::string NameFile(const std::string& log, const char* file) {
     return out;
 }
 
+// The driver's log for a shader or a program, up to its terminating zero.
+std::string ReadLog(GLuint object, bool program) {
+    GLint len = 0;
+    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len);
+    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
+    std::string log(static_cast<std::size_t>(len > 1 ? len : 1), '\0');
+    if (program) glGetProgramInfoLog(object, len, nullptr, log.data());
+    else glGetShaderInfoLog(object, len, nullptr, log.data());
+    return log.c_str();
+}
+
 GLuint Compile(GLenum stage, const std::string& source, const char* file) {
     GLuint s = glCreateShader(stage);
     const char* text = source.c_str();
@@ -53,11 +64,7 @@ GLuint Compile(GLenum stage, const std::string& source, const char* file) {
     GLint ok = GL_FALSE;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::string log(static_cast<std::size_t>(len > 1 ? len : 1), '\0');
-        glGetShaderInfoLog(s, len, nullptr, log.data());
-        Log::Diag(std::string("ui: shader ") + file + " does not compile:\n" + NameFile(log.c_str(), file));
+        Log::Diag(std::string("ui: shader ") + file + " does not compile:\n" + NameFile(ReadLog(s, false), file));
         glDeleteShader(s);
         return 0;
     }
@@ -137,11 +144,8 @@ std::unique_ptr<UiRenderer> UiRenderer::Create() {
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked) {
-        GLint len = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &len);
-        std::string log(static_cast<std::size_t>(len > 1 ? len : 1), '\0');
-        glGetProgramInfoLog(program, len, nullptr, log.data());
-        Log::Diag(std::string("ui: ") + kVertexFile + " and " + kFragmentFile + " do not link:\n" + log.c_str());
+        Log::Diag(std::string("ui: ") + kVertexFile + " and " + kFragmentFile + " do not link:\n" +
+                  ReadLog(program, true));
         glDeleteProgram(program);
         return nullptr;
     }
