@@ -28,6 +28,18 @@ std::unique_ptr<TweenNode> MakeValue(std::function<T()> getter, std::function<vo
     node->duration = std::max(0.f, duration);
     return node;
 }
+
+// One axis of a transform's position; the other two are read afresh each step, so whatever
+// else moves them keeps its say.
+std::unique_ptr<TweenNode> MakeMoveAxis(Transform* tr, float Vec3::*axis, float end, float duration) {
+    return MakeValue<float>([tr, axis] { return tr->position().*axis; },
+                            [tr, axis](float v) {
+                                Vec3 p = tr->position();
+                                p.*axis = v;
+                                tr->SetPosition(p);
+                            },
+                            end, duration);
+}
 } // namespace
 
 TweenManager::TweenManager(Scene& scene) : SceneSystem(scene) {
@@ -187,39 +199,15 @@ Tween TweenManager::Move(Transform& t, Vec3 end, float duration) {
 }
 
 Tween TweenManager::MoveX(Transform& t, float x, float duration) {
-    Transform* tr = &t;
-    return Adopt(MakeValue<float>([tr] { return tr->position().x; },
-                                  [tr](float v) {
-                                      Vec3 p = tr->position();
-                                      p.x = v;
-                                      tr->SetPosition(p);
-                                  },
-                                  x, duration),
-                 tr);
+    return Adopt(MakeMoveAxis(&t, &Vec3::x, x, duration), &t);
 }
 
 Tween TweenManager::MoveY(Transform& t, float y, float duration) {
-    Transform* tr = &t;
-    return Adopt(MakeValue<float>([tr] { return tr->position().y; },
-                                  [tr](float v) {
-                                      Vec3 p = tr->position();
-                                      p.y = v;
-                                      tr->SetPosition(p);
-                                  },
-                                  y, duration),
-                 tr);
+    return Adopt(MakeMoveAxis(&t, &Vec3::y, y, duration), &t);
 }
 
 Tween TweenManager::MoveZ(Transform& t, float z, float duration) {
-    Transform* tr = &t;
-    return Adopt(MakeValue<float>([tr] { return tr->position().z; },
-                                  [tr](float v) {
-                                      Vec3 p = tr->position();
-                                      p.z = v;
-                                      tr->SetPosition(p);
-                                  },
-                                  z, duration),
-                 tr);
+    return Adopt(MakeMoveAxis(&t, &Vec3::z, z, duration), &t);
 }
 
 Tween TweenManager::LocalMove(Transform& t, Vec3 end, float duration) {
