@@ -549,7 +549,7 @@ void BulletWorld::Park(BodyEntry& b) {
 void BulletWorld::AddParked(BodyEntry& b) {
     b.listSlot = _parked.size();
     _parked.push_back(&b);
-    _parkedChecks.push_back({b.transform, b.object, b.layer, b.mask, b.matrix});
+    _parkedChecks.push_back(ParkedCheckOf(b));
 }
 
 void BulletWorld::RemoveParked(BodyEntry& b) {
@@ -582,7 +582,7 @@ void BulletWorld::Refresh(BodyEntry& b) {
         return;
     }
     SyncBody(b, false);
-    if (b.parked) _parkedChecks[b.listSlot] = {b.transform, b.object, b.layer, b.mask, b.matrix};
+    if (b.parked) _parkedChecks[b.listSlot] = ParkedCheckOf(b);
 }
 
 void BulletWorld::Wake(BodyEntry& b) {
@@ -660,7 +660,7 @@ void BulletWorld::Sync(bool forStep) {
         if (ParkedUnchanged(_parkedChecks[i])) continue;
         BodyEntry& b = *_parked[i];
         SyncBody(b, forStep);
-        if (b.parked) _parkedChecks[b.listSlot] = {b.transform, b.object, b.layer, b.mask, b.matrix};
+        if (b.parked) _parkedChecks[b.listSlot] = ParkedCheckOf(b);
     }
     for (std::size_t i = 0; i < _active.size(); ++i) SyncBody(*_active[i], forStep);
     // Whatever moves in the coming step wakes the parked bodies in its way first, so they
@@ -723,6 +723,10 @@ void BulletWorld::SyncCollider(ColliderEntry& e) {
         e.object->setWorldTransform(ColliderPose(c, p, r, e.builtScale));
         _world->updateSingleAabb(e.object.get());
     }
+}
+
+BulletWorld::ParkedCheck BulletWorld::ParkedCheckOf(const BodyEntry& b) {
+    return {b.transform, b.object, b.layer, b.mask, b.matrix};
 }
 
 bool BulletWorld::ParkedUnchanged(const ParkedCheck& c) const {

@@ -199,6 +199,7 @@ private:
         glm::mat4 matrix;
     };
     std::vector<ParkedCheck> _parkedChecks;  // parallel to _parked
+    static ParkedCheck ParkedCheckOf(const detail::BodyEntry& b);  // as the body is now
     bool ParkedUnchanged(const ParkedCheck& c) const;
     void AddParked(detail::BodyEntry& b);
     void RemoveParked(detail::BodyEntry& b);
