@@ -52,6 +52,15 @@ Quat Quat::SlerpUnclamped(Quat a, Quat b, float t) {
 }
 Quat Quat::Slerp(Quat a, Quat b, float t) { return SlerpUnclamped(a, b, math::Clamp01(t)); }
 
+Quat Quat::LerpUnclamped(Quat a, Quat b, float t) {
+    // q and -q are the same rotation; blending towards the nearer one avoids the long way.
+    const float s = Dot(a, b) < 0.f ? -1.f : 1.f;
+    const float u = 1.f - t;
+    return Quat(u * a.x + s * t * b.x, u * a.y + s * t * b.y, u * a.z + s * t * b.z, u * a.w + s * t * b.w)
+        .normalized();
+}
+Quat Quat::Lerp(Quat a, Quat b, float t) { return LerpUnclamped(a, b, math::Clamp01(t)); }
+
 float Quat::Angle(Quat a, Quat b) {
     float d = std::fmin(std::fabs(Dot(a.normalized(), b.normalized())), 1.f);
     return d > 1.f - 1e-6f ? 0.f : std::acos(d) * 2.f * math::kRad2Deg;

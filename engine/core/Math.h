@@ -158,6 +158,10 @@ struct Quat {
     static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::up());
     static Quat FromToRotation(Vec3 from, Vec3 to);
     static Quat Slerp(Quat a, Quat b, float t);
+    // Component-wise blend the short way round, normalised: cheaper than Slerp, and what
+    // per-frame easing towards a moving target wants. t is clamped to 0..1.
+    static Quat Lerp(Quat a, Quat b, float t);
+    static Quat LerpUnclamped(Quat a, Quat b, float t);
     static Quat SlerpUnclamped(Quat a, Quat b, float t);
     static Quat RotateTowards(Quat from, Quat to, float maxDegrees);
     static Quat Inverse(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }

@@ -89,6 +89,43 @@ TEST(MathTest, LookRotationFacesTheDirectionWithWorldUp) {
     ExpectVecNear(Quat::LookRotation(Vec3::up()) * Vec3::forward(), Vec3::up());
 }
 
+TEST(MathTest, QuatLerpBlendsTheShortWayAndClamps) {
+    const Quat a = Quat::Euler(0.f, 10.f, 0.f);
+    const Quat b = Quat::Euler(0.f, 170.f, 0.f);
+    const Quat flipped{-b.x, -b.y, -b.z, -b.w};  // the same rotation as b
+    struct Case {
+        const char* name;
+        Quat to;
+        float t;
+        float expectedYaw;
+    };
+    const Case cases[] = {
+        {"start", b, 0.f, 10.f},
+        {"halfway is the bisector", b, 0.5f, 90.f},
+        {"end", b, 1.f, 170.f},
+        {"t above 1 clamps", b, 3.f, 170.f},
+        {"t below 0 clamps", b, -2.f, 10.f},
+        {"negated target still goes the short way", flipped, 0.5f, 90.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quat q = Quat::Lerp(a, c.to, c.t);
+        EXPECT_NEAR(Quat::Dot(q, q), 1.f, 1e-5f);
+        EXPECT_NEAR(Quat::Angle(q, Quat::Euler(0.f, c.expectedYaw, 0.f)), 0.f, 0.05f);
+    }
+    // Unlike Slerp, the turn is not even over t: a quarter of the way in, a 160 degree blend
+    // has covered less than a quarter of the angle.
+    const float quarter = Quat::Angle(a, Quat::Lerp(a, b, 0.25f));
+    EXPECT_LT(quarter, 39.f);
+    EXPECT_GT(quarter, 20.f);
+    EXPECT_NEAR(Quat::Angle(a, Quat::Slerp(a, b, 0.25f)), 40.f, 0.05f);
+    // The unclamped form keeps going past the end, still about the same axis.
+    const Quat beyond = Quat::LerpUnclamped(Quat::identity(), Quat::Euler(0.f, 60.f, 0.f), 2.f);
+    EXPECT_GT(Quat::Angle(Quat::identity(), beyond), 61.f);
+    EXPECT_NEAR(beyond.x, 0.f, 1e-6f);
+    EXPECT_NEAR(beyond.z, 0.f, 1e-6f);
+}
+
 TEST(MathTest, AabbContainsAndEncapsulates) {
     Aabb box({0, 0, 0}, {1, 2, 3});
     EXPECT_TRUE(box.Contains({1, -2, 3}));
