@@ -99,6 +99,11 @@ void Transform::SetForward(Vec3 direction) {
     SetRotation(Quat::LookRotation(direction));
 }
 
+void Transform::SetUp(Vec3 direction) {
+    if (direction.normalized().sqrMagnitude() == 0.f) return;
+    SetRotation(Quat::FromToRotation(Vec3::up(), direction));
+}
+
 void Transform::Translate(Vec3 delta, bool local) { SetPosition(position() + (local ? rotation() * delta : delta)); }
 
 void Transform::Rotate(Vec3 eulerDeg, bool local) {

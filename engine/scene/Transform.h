@@ -44,6 +44,9 @@ public:
     Vec3 right() const { return rotation() * Vec3::right(); }
     // Turns the object so forward points along `direction` (zero keeps the rotation).
     void SetForward(Vec3 direction);
+    // Turns the object so up points along `direction` by the shortest turn from an
+    // unrotated pose, as a body standing on a sphere wants (zero keeps the rotation).
+    void SetUp(Vec3 direction);
 
     const glm::mat4& localToWorldMatrix() const;
     glm::mat4 worldToLocalMatrix() const;

@@ -31,6 +31,23 @@ TEST(TransformTest, ChildWorldPoseFollowsItsParent) {
     ExpectNear(child.position(), {0, 4, 0});
 }
 
+TEST(TransformTest, SetUpPointsTheUpAxisInWorldSpace) {
+    test::TestWorld w;
+    Transform& parent = w.Create("planet side")->transform();
+    Transform& body = w.Create("body", &parent)->transform();
+    parent.SetRotation(Quat::Euler(30, 45, 0));
+    const Vec3 dirs[] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, -3}, {2, -1, 0.5f}};
+    for (Vec3 d : dirs) {
+        body.SetUp(d);
+        ExpectNear(body.up(), d.normalized());
+        // The shortest turn from rest, whatever the parent: no twist about the new up.
+        EXPECT_NEAR(Quat::Angle(Quat::identity(), body.rotation()), Vec3::Angle(Vec3::up(), d), 0.05f);
+    }
+    const Quat before = body.rotation();
+    body.SetUp(Vec3::zero());
+    EXPECT_TRUE(body.rotation() == before);
+}
+
 TEST(TransformTest, ReparentingKeepsOrResetsTheWorldPose) {
     test::TestWorld w;
     Transform& a = w.Create("a")->transform();
