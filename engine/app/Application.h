@@ -31,6 +31,9 @@ public:
     // Replaces the running scene by a fresh build of the one registered at `index`, at the
     // end of the current frame.
     void LoadScene(int index);
+    // Build index of the running scene, so a scene can reload itself with
+    // LoadScene(sceneIndex()).
+    int sceneIndex() const { return _sceneIndex; }
 
     Scene* scene() const { return _scene.get(); }
     Platform* platform() const { return _platform.get(); }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -102,6 +103,38 @@ TEST(ApplicationRunTest, NullDeviceRunsTheLogicWithoutRendering) {
     EXPECT_EQ(report["rendering"], false);
     EXPECT_EQ(report["frames"], 3);  // 0.05 s at 1/60 s per frame
     fs::remove_all(dir);
+    SceneRegistry::Clear();
+}
+
+// Reloads its own scene by build index once, on its third frame.
+struct ReloadProbe : Component {
+    static inline std::vector<int> indicesAtStart;
+    static inline std::vector<int> framesPerBuild;
+    void Start() override {
+        indicesAtStart.push_back(Application::current()->sceneIndex());
+        framesPerBuild.push_back(0);
+    }
+    void Update() override {
+        if (++framesPerBuild.back() == 3 && framesPerBuild.size() == 1)
+            Application::current()->LoadScene(Application::current()->sceneIndex());
+    }
+};
+
+TEST(ApplicationRunTest, ASceneReloadsItselfByItsOwnBuildIndex) {
+    SceneRegistry::Clear();
+    SceneRegistry::Register(1, "Other", [](Scene& s) { s.CreateObject("other"); });
+    SceneRegistry::Register(4, "Level", [](Scene& s) { s.CreateObject("probe")->AddComponent<ReloadProbe>(); });
+    ReloadProbe::indicesAtStart.clear();
+    ReloadProbe::framesPerBuild.clear();
+    std::string error;
+    auto options = AppOptions::Parse({"--null", "--scene", "Level", "--frames", "8", "--save", "/proc/nope/save.db"}, error);
+    ASSERT_TRUE(options) << error;
+    Application app(*options);
+    ASSERT_EQ(app.Run(), 0);
+    EXPECT_EQ(ReloadProbe::indicesAtStart, (std::vector<int>{4, 4}));
+    // A fresh build: its probe starts counting again from the frame after the reload.
+    EXPECT_EQ(ReloadProbe::framesPerBuild, (std::vector<int>{3, 5}));
+    EXPECT_EQ(app.sceneIndex(), 4);
     SceneRegistry::Clear();
 }
 
