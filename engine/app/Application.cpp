@@ -9,6 +9,7 @@
 
 #include "engine/analytics/Analytics.h"
 #include "engine/app/Platform.h"
+#include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
 #include "engine/app/Screen.h"
 #include "engine/app/Services.h"
@@ -34,6 +35,7 @@ Application::Application(AppOptions options) : _options(std::move(options)) { g_
 Application::~Application() {
     _scene.reset();
     Services::Reset();
+    SceneManager::Reset();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -55,6 +57,7 @@ bool Application::StartScene(int index) {
     Scene::SetActive(_scene.get());
     _loop.SetScene(_scene.get());
     _sceneIndex = index;
+    SceneManager::SetActiveSceneIndex(index);
     entry->build(*_scene);
     return true;
 }
@@ -99,6 +102,7 @@ int Application::Run() {
     Services::SetSave(_save.get());
     Services::SetHaptics(_haptics.get());
     Services::SetAnalytics(_analytics.get());
+    SceneManager::SetHandler([this](int index) { LoadScene(index); });
 
     // The input frame rolls over before this frame's OS events are decoded into it.
     Input::Reset();

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/Application.h"
+#include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
 #include "engine/app/Services.h"
 #include "engine/save/SaveStore.h"
@@ -28,7 +29,7 @@ struct RunProbe : Component {
     void Update() override {
         ++updates;
         Services::save().SetInt("probe", updates);
-        if (updates == 5 && Application::current()) Application::current()->LoadScene(2);
+        if (updates == 5) SceneManager::LoadScene(2);
     }
     void OnApplicationQuit() override { ++quits; }
 };
@@ -106,17 +107,17 @@ TEST(ApplicationRunTest, NullDeviceRunsTheLogicWithoutRendering) {
     SceneRegistry::Clear();
 }
 
-// Reloads its own scene by build index once, on its third frame.
+// Reloads its own scene by build index once, on its third frame, the way game code does.
 struct ReloadProbe : Component {
     static inline std::vector<int> indicesAtStart;
     static inline std::vector<int> framesPerBuild;
     void Start() override {
-        indicesAtStart.push_back(Application::current()->sceneIndex());
+        indicesAtStart.push_back(SceneManager::activeSceneIndex());
         framesPerBuild.push_back(0);
     }
     void Update() override {
         if (++framesPerBuild.back() == 3 && framesPerBuild.size() == 1)
-            Application::current()->LoadScene(Application::current()->sceneIndex());
+            SceneManager::LoadScene(SceneManager::activeSceneIndex());
     }
 };
 

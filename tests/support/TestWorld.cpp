@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/app/SceneManager.h"
 #include "engine/app/Services.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
@@ -16,6 +17,8 @@ TestWorld::TestWorld(float frameTime, std::uint64_t seed) : _frameTime(frameTime
     Services::SetSave(_saves.get());
     Services::SetHaptics(&_haptics);
     Services::SetAnalytics(&_analytics);
+    SceneManager::Reset();
+    SceneManager::SetHandler([this](int index) { _sceneLoads.push_back(index); });
     _scene = std::make_unique<Scene>("test");
     Scene::SetActive(_scene.get());
     _loop.SetScene(_scene.get());
@@ -27,6 +30,7 @@ TestWorld::~TestWorld() {
     _scene.reset();
     Scene::SetActive(nullptr);
     Services::Reset();
+    SceneManager::Reset();
     Input::Reset();
     Time::Reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/analytics/Analytics.h"
 #include "engine/app/FrameLoop.h"
@@ -28,6 +29,8 @@ public:
     SaveStore& saves() { return *_saves; }
     RecordingHaptics& haptics() { return _haptics; }
     RecordingAnalytics& analytics() { return _analytics; }
+    // Build indices asked for through SceneManager::LoadScene, in order.
+    const std::vector<int>& sceneLoads() const { return _sceneLoads; }
 
     void Step(int frames = 1);
     // Runs ceil(seconds / frame time) frames.
@@ -41,6 +44,7 @@ private:
     std::unique_ptr<SaveStore> _saves = SaveStore::InMemory();
     RecordingHaptics _haptics;
     RecordingAnalytics _analytics;
+    std::vector<int> _sceneLoads;
     std::unique_ptr<Scene> _scene;
     FrameLoop _loop;
 };

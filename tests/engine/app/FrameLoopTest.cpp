@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/app/AppOptions.h"
+#include "engine/app/SceneManager.h"
 #include "engine/scene/SceneSystem.h"
 #include "tests/support/TestWorld.h"
 
@@ -57,6 +58,18 @@ TEST(FrameLoopTest, OneFrameRunsThePhasesInOrder) {
     EXPECT_EQ(polls, 2);
     EXPECT_EQ(g_order, (std::vector<std::string>{"FixedUpdate", "physics", "input", "Update", "routine", "timed call",
                                                   "tweens", "agents", "LateUpdate", "render", "OnDestroy", "end"}));
+}
+
+TEST(SceneManagerTest, ATestWorldRecordsSceneLoadsAndNothingElseAnswersThem) {
+    {
+        test::TestWorld w;
+        SceneManager::LoadScene(SceneManager::activeSceneIndex());
+        SceneManager::LoadScene(3);
+        EXPECT_EQ(w.sceneLoads(), (std::vector<int>{0, 3}));
+    }
+    LogCapture log;
+    SceneManager::LoadScene(1);
+    EXPECT_TRUE(log.DiagContains("scene 1"));
 }
 
 TEST(AppOptionsTest, ParsesOptionsAndNamesTheBadOne) {
