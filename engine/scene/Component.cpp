@@ -35,7 +35,8 @@ void Component::SetEnabled(bool enabled) {
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
-    if (!_gameObject || !_gameObject->activeInHierarchy() || _destroying) {
+    if (!_gameObject) return {};
+    if (!_gameObject->activeInHierarchy() || _destroying) {
         Log::Diag("a routine was not started because '" + _gameObject->name + "' is inactive");
         return {};
     }

@@ -28,7 +28,8 @@ void GameObject::SetHeld(bool held) {
 }
 
 bool GameObject::ComputeActiveInHierarchy() const {
-    if (!_activeSelf || _held || _scene->templateHolder()) return false;
+    // An object being torn down stays off even if one of its hooks switches it back on.
+    if (!_activeSelf || _held || _destroying || _scene->templateHolder()) return false;
     const Transform* p = _transform.parent();
     return p ? p->gameObject()._activeInHierarchy : true;
 }

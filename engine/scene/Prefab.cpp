@@ -23,6 +23,8 @@ GameObject& Prefab::Template() const {
     if (!_template) {
         _templateScene = std::make_unique<Scene>("templates");
         _templateScene->MarkTemplateHolder();
+        // A scene made while none is active takes the post; a holder of templates must not.
+        if (Scene::active() == _templateScene.get()) Scene::SetActive(nullptr);
         _template = _templateScene->CreateObject(_name);
         BuildInto(*_template);
     }

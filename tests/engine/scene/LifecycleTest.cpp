@@ -263,6 +263,26 @@ TEST_F(LifecycleTest, DestroyingAParentTakesItsChildren) {
     EXPECT_EQ(Only(g_calls, {".OnDestroy"}), (Calls{"child.OnDestroy"}));
 }
 
+TEST_F(LifecycleTest, AnObjectSwitchedBackOnByItsOwnOnDisableStillGoes) {
+    test::TestWorld w;
+    struct Stubborn : Recorder {
+        void OnDisable() override {
+            Recorder::OnDisable();
+            gameObject().SetActive(false);
+            gameObject().SetActive(true);
+        }
+    };
+    GameObject* go = w.Create("a");
+    go->AddComponent<Stubborn>([](Stubborn& s) { s.label = "s"; });
+    Ref<GameObject> ref(go);
+    w.Step(1);
+    g_calls.clear();
+    w.scene().Destroy(go);
+    w.Step(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(Only(g_calls, {".OnEnable", ".OnDisable", ".OnDestroy"}), (Calls{"s.OnDisable", "s.OnDestroy"}));
+}
+
 TEST_F(LifecycleTest, DestroyWithDelayWaitsScaledTime) {
     test::TestWorld w(0.1f);
     GameObject* go = w.Create("a");

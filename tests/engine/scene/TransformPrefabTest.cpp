@@ -126,6 +126,13 @@ TEST(PrefabTest, TheTemplateCanBeInspectedWithoutPlacingACopy) {
     EXPECT_EQ(other.Template().GetComponent<Marker>(), nullptr);
 }
 
+TEST(PrefabTest, BuildingATemplateNeverMakesItsHolderTheActiveScene) {
+    Scene::SetActive(nullptr);
+    Prefab prefab("Loose", [](GameObject& root) { root.AddComponent<Marker>(); });
+    prefab.Template();
+    EXPECT_EQ(Scene::active(), nullptr);
+}
+
 TEST(SceneTest, LayersByNameAndTheCollisionMatrix) {
     test::TestWorld w;
     Scene& s = w.scene();
