@@ -40,41 +40,32 @@ Scene::~Scene() {
 Scene* Scene::active() { return g_active; }
 void Scene::SetActive(Scene* scene) { g_active = scene; }
 
-GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+GameObject* Scene::NewObject(std::string name, Transform* parent, bool held) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* go = owned.get();
     go->_slot = _objects.size();
+    go->_held = held;
     _objects.push_back(std::move(owned));
-    ++_objectCount;
     _roots.push_back(go);
     if (parent) go->transform().SetParent(parent, false);
+    return go;
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+    GameObject* go = NewObject(std::move(name), parent, false);
     go->RefreshActive();
     return go;
 }
 
 GameObject* Scene::Instantiate(const Prefab& prefab, Transform* parent) {
-    auto owned = std::make_unique<GameObject>(*this, prefab.name());
-    GameObject* go = owned.get();
-    go->_slot = _objects.size();
-    _objects.push_back(std::move(owned));
-    ++_objectCount;
-    _roots.push_back(go);
-    go->_held = true;
-    if (parent) go->transform().SetParent(parent, false);
+    GameObject* go = NewObject(prefab.name(), parent, true);
     prefab.BuildInto(*go);
     go->SetHeld(false);
     return go;
 }
 
 GameObject* Scene::Instantiate(const Prefab& prefab, Vec3 position, Quat rotation, Transform* parent) {
-    auto owned = std::make_unique<GameObject>(*this, prefab.name());
-    GameObject* go = owned.get();
-    go->_slot = _objects.size();
-    _objects.push_back(std::move(owned));
-    ++_objectCount;
-    _roots.push_back(go);
-    go->_held = true;
-    if (parent) go->transform().SetParent(parent, false);
+    GameObject* go = NewObject(prefab.name(), parent, true);
     prefab.BuildInto(*go);
     // The recipe may have moved its root; the placement given here wins.
     go->transform().SetPositionAndRotation(position, rotation);
@@ -152,7 +143,6 @@ void Scene::DestroyNow(GameObject* root) {
                 _objects[slot]->_slot = slot;
             }
             _objects.pop_back();
-            --_objectCount;
             RemoveRoot(go);
             dying.reset();
         }

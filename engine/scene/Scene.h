@@ -52,7 +52,7 @@ public:
     void DestroyImmediate(GameObject* object);
 
     const std::vector<GameObject*>& roots() const { return _roots; }
-    std::size_t objectCount() const { return _objectCount; }
+    std::size_t objectCount() const { return _objects.size(); }
     GameObject* Find(std::string_view name) const;
 
     // First component of type T on an active object, in creation order.
@@ -127,6 +127,8 @@ private:
     void Register(Component* c);
     void QueueStart(Component* c);
     void ForgetComponent(Component* c);
+    // Owned, listed as a root, placed under `parent`; no hooks run yet.
+    GameObject* NewObject(std::string name, Transform* parent, bool held);
     void AddRoot(GameObject* go);
     void RemoveRoot(GameObject* go);
     void DestroyNow(GameObject* go);
@@ -151,7 +153,6 @@ private:
     RoutineScheduler _routines;
     InvokeScheduler _invokes;
     LayerSettings _layers;
-    std::size_t _objectCount = 0;
     bool _listsDirty = false;
     bool _templateHolder = false;
     bool _tearingDown = false;
