@@ -1,0 +1,37 @@
+#pragma once
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+
+namespace meadow {
+
+class Transform;
+
+// A small model that arcs from where it was made onto a target: it heads for the target
+// while its aim height climbs each frame until it is at height 2, then the aim sinks each
+// frame and the icon removes itself once it is lower than the target.
+class VisualFeedbackObjects : public Component {
+public:
+    // Set by the scene
+    float _moveSpeed = 10.f;
+
+    void SetMove(bool value) { _move = value; }
+    void SetTarget(Transform* value) { _target = value; }
+
+    // The aim height and phase, for inspection.
+    float aimHeight() const { return _up; }
+    bool climbing() const { return _moveUp; }
+
+    void Update() override;
+
+private:
+    static constexpr float kClimbCeiling = 2.f;
+
+    float _up = 0.f;
+    // Per frame, not per second: the arc's height follows the frame rate.
+    float _upSpeed = 0.5f;
+    bool _moveUp = true;
+    bool _move = false;
+    Ref<Transform> _target;
+};
+
+}  // namespace meadow
