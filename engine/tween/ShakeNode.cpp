@@ -18,13 +18,19 @@ Vec3 TurnRandomly(Vec3 dir, float degrees) {
 }
 } // namespace
 
-ShakeNode::ShakeNode(std::function<Vec3()> getter, std::function<void(Vec3)> setter, float duration_,
-                     Vec3 strength, float vibrato, float randomness, bool fadeOut)
+ShakeNode::ShakeNode(std::function<Vec3()> getter, std::function<void(Vec3)> setter, float duration_, Vec3 strength,
+                     float vibrato, float randomness, bool fadeOut)
+    : ShakeNode(std::move(getter), std::move(setter), duration_, strength,
+                Count{static_cast<int>(std::lround(std::max(0.f, vibrato) * std::max(0.f, duration_)))}, randomness,
+                fadeOut) {}
+
+ShakeNode::ShakeNode(std::function<Vec3()> getter, std::function<void(Vec3)> setter, float duration_, Vec3 strength,
+                     Count count, float randomness, bool fadeOut)
     : _getter(std::move(getter)), _setter(std::move(setter)) {
     duration = std::max(0.f, duration_);
     ease = Ease::Linear;
     const float r = std::clamp(randomness, 0.f, 180.f);
-    const int shakes = std::max(1, static_cast<int>(std::lround(std::max(0.f, vibrato) * duration)));
+    const int shakes = std::max(1, count.shakes);
     _offsets.reserve(static_cast<std::size_t>(shakes) + 2);
     _offsets.push_back(Vec3::zero());
     Vec3 dir = Random::onUnitSphere();

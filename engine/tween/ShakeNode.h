@@ -15,6 +15,12 @@ public:
     // away from straight back along the previous one (0 shakes along one line, 180 anywhere).
     ShakeNode(std::function<Vec3()> getter, std::function<void(Vec3)> setter, float duration, Vec3 strength,
               float vibrato, float randomness, bool fadeOut);
+    // `shakes` in all over the whole duration, however long it is.
+    struct Count {
+        int shakes;
+    };
+    ShakeNode(std::function<Vec3()> getter, std::function<void(Vec3)> setter, float duration, Vec3 strength,
+              Count count, float randomness, bool fadeOut);
 
     const std::vector<Vec3>& offsets() const { return _offsets; }
 

@@ -278,6 +278,15 @@ Tween TweenManager::ShakePosition(Transform& t, float duration, Vec3 strength, f
                  tr);
 }
 
+Tween TweenManager::ShakePositionTimes(Transform& t, float duration, Vec3 strength, int shakes, float randomness,
+                                       bool fadeOut) {
+    Transform* tr = &t;
+    return Adopt(std::make_unique<ShakeNode>([tr] { return tr->localPosition(); },
+                                             [tr](Vec3 v) { tr->SetLocalPosition(v); }, duration, strength,
+                                             ShakeNode::Count{shakes}, randomness, fadeOut),
+                 tr);
+}
+
 Sequence TweenManager::CreateSequence() {
     Tween t = Adopt(std::make_unique<SequenceNode>(), nullptr);
     Sequence s;

@@ -71,6 +71,9 @@ public:
                         bool fadeOut = true);
     Tween ShakePosition(Transform& t, float duration, Vec3 strength, float vibrato = 10.f, float randomness = 90.f,
                         bool fadeOut = true);
+    // The same, with `shakes` in all over the whole duration rather than a number per second.
+    Tween ShakePositionTimes(Transform& t, float duration, Vec3 strength, int shakes, float randomness = 90.f,
+                             bool fadeOut = true);
 
     Sequence CreateSequence();
 
