@@ -102,7 +102,8 @@ void AddTri(TileJob& job, const Vec3& a, const Vec3& b, const Vec3& c, unsigned 
 
 // Builds one tile; false on a library failure, true with `data` empty when the tile holds no
 // walkable polygon.
-bool BuildTile(TileJob& job, int tx, int tz, NavBuildResult& out, std::vector<unsigned char>& data) {
+bool BuildTile(TileJob& job, int tx, int tz, NavBuildResult& out, std::vector<unsigned char>& data, Aabb& tileBounds,
+               int& tilePolygons) {
     const NavBuildSettings& s = *job.s;
     rcContext ctx(false);
     rcConfig cfg{};
@@ -262,10 +263,10 @@ bool BuildTile(TileJob& job, int tx, int tz, NavBuildResult& out, std::vector<un
     for (int i = 0; i < pm.nverts; ++i) {
         const unsigned short* v = &pm.verts[i * 3];
         Vec3 p{pm.bmin[0] + v[0] * pm.cs, pm.bmin[1] + v[1] * pm.ch, pm.bmin[2] + v[2] * pm.cs};
-        if (out.polygons == 0 && i == 0)
-            out.bounds = Aabb(p, Vec3{});
+        if (i == 0)
+            tileBounds = Aabb(p, Vec3{});
         else
-            out.bounds.Encapsulate(p);
+            tileBounds.Encapsulate(p);
     }
 
     dtNavMeshCreateParams params;
@@ -301,6 +302,7 @@ bool BuildTile(TileJob& job, int tx, int tz, NavBuildResult& out, std::vector<un
     }
     data.assign(raw, raw + size);
     dtFree(raw);
+    tilePolygons = pm.npolys;
     out.polygons += pm.npolys;
     out.maxPolygonsPerTile = std::max(out.maxPolygonsPerTile, pm.npolys);
     return true;
@@ -308,51 +310,226 @@ bool BuildTile(TileJob& job, int tx, int tz, NavBuildResult& out, std::vector<un
 
 } // namespace
 
-bool NavMeshBuilder::Build(const NavBuildSettings& s, const NavBuildInput& in, NavBuildResult& out) {
-    out = NavBuildResult{};
-    if (in.ground.empty()) return true;
+namespace {
 
+Box2 GroundFootprint(const NavBuildInput& in) {
     Box2 all = Footprint(in.ground[0]);
-    float lowest = in.ground[0][0].y, highest = lowest;
     for (const auto& q : in.ground) {
         Box2 b = Footprint(q);
         all.minX = std::fmin(all.minX, b.minX);
         all.minZ = std::fmin(all.minZ, b.minZ);
         all.maxX = std::fmax(all.maxX, b.maxX);
         all.maxZ = std::fmax(all.maxZ, b.maxZ);
+    }
+    return all;
+}
+
+struct CellCounts {
+    int walkableHeight, walkableClimb, walkableRadius, borderSize;
+};
+
+CellCounts CountsFor(const NavBuildSettings& s) {
+    CellCounts c;
+    c.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
+    c.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / s.cellHeight));
+    c.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize - 1e-4f));
+    c.borderSize = c.walkableRadius + 3;
+    return c;
+}
+
+// The tile and its border: everything Recast looks at for one tile.
+Box2 PaddedTile(const NavBuildSettings& s, const NavTileGrid& grid, NavTileKey key) {
+    const float pad = s.cellSize * static_cast<float>(CountsFor(s).borderSize);
+    const float t = grid.tileWorldSize;
+    return {grid.origin.x + static_cast<float>(key.x) * t - pad, grid.origin.z + static_cast<float>(key.z) * t - pad,
+            grid.origin.x + static_cast<float>(key.x + 1) * t + pad,
+            grid.origin.z + static_cast<float>(key.z + 1) * t + pad};
+}
+
+// The part of a ground quad inside a box, seen from above (heights interpolated along the
+// edges); at most eight corners.
+int ClipQuad(const std::array<Vec3, 4>& quad, const Box2& box, Vec3* out) {
+    Vec3 a[12], b[12];
+    int n = 4;
+    for (int i = 0; i < 4; ++i) a[i] = quad[static_cast<std::size_t>(i)];
+    // Keep the side of each of the four box edges that lies inside.
+    for (int edge = 0; edge < 4 && n > 0; ++edge) {
+        const auto inside = [&](const Vec3& p) {
+            switch (edge) {
+            case 0: return p.x >= box.minX;
+            case 1: return p.x <= box.maxX;
+            case 2: return p.z >= box.minZ;
+            default: return p.z <= box.maxZ;
+            }
+        };
+        const auto cut = [&](const Vec3& p, const Vec3& q) {
+            float t;
+            switch (edge) {
+            case 0: t = (box.minX - p.x) / (q.x - p.x); break;
+            case 1: t = (box.maxX - p.x) / (q.x - p.x); break;
+            case 2: t = (box.minZ - p.z) / (q.z - p.z); break;
+            default: t = (box.maxZ - p.z) / (q.z - p.z); break;
+            }
+            Vec3 r = p + (q - p) * t;
+            // The clipped coordinate is the box edge itself, not a rounded copy of it.
+            if (edge == 0) r.x = box.minX;
+            if (edge == 1) r.x = box.maxX;
+            if (edge == 2) r.z = box.minZ;
+            if (edge == 3) r.z = box.maxZ;
+            return r;
+        };
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vec3& p = a[i];
+            const Vec3& q = a[(i + 1) % n];
+            const bool pin = inside(p), qin = inside(q);
+            if (pin) b[m++] = p;
+            if (pin != qin) b[m++] = cut(p, q);
+        }
+        n = m;
+        for (int i = 0; i < n; ++i) a[i] = b[i];
+    }
+    for (int i = 0; i < n; ++i) out[i] = a[i];
+    return n;
+}
+
+struct Digest {
+    std::uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, std::size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= c[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void Float(float f) {
+        if (f == 0.f) f = 0.f;  // -0 and +0 build the same
+        Bytes(&f, sizeof f);
+    }
+    void Int(int i) { Bytes(&i, sizeof i); }
+    void Point(const Vec3& p) {
+        Float(p.x);
+        Float(p.y);
+        Float(p.z);
+    }
+};
+
+TileJob MakeJob(const NavBuildSettings& s, const NavTileGrid& grid, const NavBuildInput& in) {
+    TileJob job;
+    job.s = &s;
+    job.in = &in;
+    const CellCounts c = CountsFor(s);
+    job.walkableHeight = c.walkableHeight;
+    job.walkableClimb = c.walkableClimb;
+    job.walkableRadius = c.walkableRadius;
+    job.borderSize = c.borderSize;
+    job.originX = grid.origin.x;
+    job.originZ = grid.origin.z;
+    job.minY = grid.origin.y;
+    job.maxY = grid.maxY;
+    job.obstacleFootprints.reserve(in.obstacles.size());
+    for (const auto& b : in.obstacles) job.obstacleFootprints.push_back(Footprint(b));
+    return job;
+}
+
+} // namespace
+
+NavTileGrid NavMeshBuilder::GridFor(const NavBuildSettings& s, const NavBuildInput& in) {
+    NavTileGrid grid;
+    grid.tileWorldSize = s.cellSize * static_cast<float>(s.tileSize);
+    if (in.ground.empty()) return grid;
+    const Box2 all = GroundFootprint(in);
+    float lowest = in.ground[0][0].y, highest = lowest;
+    for (const auto& q : in.ground)
         for (const Vec3& p : q) {
             lowest = std::fmin(lowest, p.y);
             highest = std::fmax(highest, p.y);
         }
-    }
-
-    TileJob job;
-    job.s = &s;
-    job.in = &in;
-    job.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / s.cellHeight));
-    job.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / s.cellHeight));
-    job.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / s.cellSize - 1e-4f));
-    job.borderSize = job.walkableRadius + 3;
-    job.originX = all.minX;
-    job.originZ = all.minZ;
     // The vertical grid is anchored on the reference level so that level comes out exact.
     const int below = static_cast<int>(std::ceil((in.referenceY - lowest) / s.cellHeight)) +
                       static_cast<int>(std::ceil(s.agentMaxClimb / s.cellHeight)) + 4;
-    job.minY = in.referenceY - static_cast<float>(below) * s.cellHeight;
-    job.maxY = highest + s.agentHeight + s.agentMaxClimb + 4.f * s.cellHeight;
-    job.obstacleFootprints.reserve(in.obstacles.size());
-    for (const auto& b : in.obstacles) job.obstacleFootprints.push_back(Footprint(b));
+    grid.origin = Vec3{all.minX, in.referenceY - static_cast<float>(below) * s.cellHeight, all.minZ};
+    grid.maxY = highest + s.agentHeight + s.agentMaxClimb + 4.f * s.cellHeight;
+    return grid;
+}
 
-    out.origin = Vec3{all.minX, job.minY, all.minZ};
-    out.tileWorldSize = s.cellSize * static_cast<float>(s.tileSize);
-    out.tilesX = std::max(1, static_cast<int>(std::ceil((all.maxX - all.minX) / out.tileWorldSize - 1e-4f)));
-    out.tilesZ = std::max(1, static_cast<int>(std::ceil((all.maxZ - all.minZ) / out.tileWorldSize - 1e-4f)));
-    for (int tz = 0; tz < out.tilesZ; ++tz)
-        for (int tx = 0; tx < out.tilesX; ++tx) {
-            std::vector<unsigned char> data;
-            if (!BuildTile(job, tx, tz, out, data)) return false;
-            if (!data.empty()) out.tiles.push_back({tx, tz, std::move(data)});
+bool NavMeshBuilder::TileRange(const NavTileGrid& grid, const NavBuildInput& in, int& x0, int& z0, int& x1, int& z1) {
+    if (in.ground.empty() || grid.tileWorldSize <= 0.f) return false;
+    const Box2 all = GroundFootprint(in);
+    const float t = grid.tileWorldSize;
+    // A ground edge on a tile boundary does not reach into the next tile.
+    x0 = static_cast<int>(std::floor((all.minX - grid.origin.x) / t + 1e-4f));
+    z0 = static_cast<int>(std::floor((all.minZ - grid.origin.z) / t + 1e-4f));
+    x1 = std::max(x0, static_cast<int>(std::ceil((all.maxX - grid.origin.x) / t - 1e-4f)) - 1);
+    z1 = std::max(z0, static_cast<int>(std::ceil((all.maxZ - grid.origin.z) / t - 1e-4f)) - 1);
+    return true;
+}
+
+std::uint64_t NavMeshBuilder::TileSignature(const NavBuildSettings& s, const NavTileGrid& grid,
+                                            const NavBuildInput& in, NavTileKey key) {
+    Digest d;
+    for (float f : {s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight, s.agentMaxClimb, s.agentMaxSlope})
+        d.Float(f);
+    d.Int(s.tileSize);
+    d.Point(grid.origin);
+    d.Float(grid.tileWorldSize);
+    d.Float(grid.maxY);
+    d.Int(key.x);
+    d.Int(key.z);
+    const Box2 box = PaddedTile(s, grid, key);
+    Vec3 clipped[12];
+    for (const auto& q : in.ground) {
+        if (!Footprint(q).Overlaps(box)) continue;
+        const int n = ClipQuad(q, box, clipped);
+        d.Int(n);
+        for (int i = 0; i < n; ++i) d.Point(clipped[i]);
+    }
+    d.Int(-1);
+    for (const auto& o : in.obstacles) {
+        if (!Footprint(o).Overlaps(box)) continue;
+        for (const Vec3& p : o) d.Point(p);
+    }
+    return d.h;
+}
+
+bool NavMeshBuilder::BuildTiles(const NavBuildSettings& s, const NavTileGrid& grid, const NavBuildInput& in,
+                                const std::vector<NavTileKey>& tiles, NavBuildResult& out) {
+    out = NavBuildResult{};
+    out.origin = grid.origin;
+    out.tileWorldSize = grid.tileWorldSize;
+    if (in.ground.empty()) return true;
+    TileJob job = MakeJob(s, grid, in);
+    bool any = false;
+    for (const NavTileKey& key : tiles) {
+        std::vector<unsigned char> data;
+        Aabb bounds;
+        int polygons = 0;
+        if (!BuildTile(job, key.x, key.z, out, data, bounds, polygons)) return false;
+        if (data.empty()) continue;
+        if (!any)
+            out.bounds = bounds;
+        else {
+            out.bounds.Encapsulate(bounds.min());
+            out.bounds.Encapsulate(bounds.max());
         }
+        any = true;
+        out.tiles.push_back({key.x, key.z, std::move(data), polygons, bounds});
+    }
+    return true;
+}
+
+bool NavMeshBuilder::Build(const NavBuildSettings& s, const NavBuildInput& in, NavBuildResult& out) {
+    out = NavBuildResult{};
+    if (in.ground.empty()) return true;
+    const NavTileGrid grid = GridFor(s, in);
+    int x0, z0, x1, z1;
+    TileRange(grid, in, x0, z0, x1, z1);
+    std::vector<NavTileKey> keys;
+    for (int tz = z0; tz <= z1; ++tz)
+        for (int tx = x0; tx <= x1; ++tx) keys.push_back({tx, tz});
+    if (!BuildTiles(s, grid, in, keys, out)) return false;
+    out.tilesX = x1 - x0 + 1;
+    out.tilesZ = z1 - z0 + 1;
     return true;
 }
 

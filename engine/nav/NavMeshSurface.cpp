@@ -8,6 +8,8 @@ namespace meadow {
 
 bool NavMeshSurface::BuildNavMesh() { return scene().GetSystem<NavWorld>().Build(*this); }
 
+void NavMeshSurface::UpdateNavMesh() { scene().GetSystem<NavWorld>().BuildChanged(*this); }
+
 std::array<Vec3, 4> NavMeshSurface::WorldCorners() const {
     const Transform& t = transform();
     return {t.TransformPoint({-0.5f, 0.f, -0.5f}), t.TransformPoint({0.5f, 0.f, -0.5f}),

@@ -25,6 +25,9 @@ public:
     // False (and a diagnostic) when the build failed; the previous mesh is kept then. A
     // surface of zero area builds an empty mesh and returns true.
     bool BuildNavMesh();
+    // Rebuilds only the tiles this change of ground touched, on a worker thread, and swaps
+    // them in at a later frame, so a growing meadow never stalls a frame (NavWorld::BuildChanged).
+    void UpdateNavMesh();
 
     // The rectangle's corners in world space, in order around it.
     std::array<Vec3, 4> WorldCorners() const;

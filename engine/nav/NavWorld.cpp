@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -19,6 +22,7 @@
 #include "engine/nav/NavMeshObstacleArea.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Ref.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transform.h"
 
@@ -66,11 +70,60 @@ float Remaining(const dtCrowdAgent* ag) {
     return d;
 }
 
+std::uint64_t PackKey(NavTileKey k) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.x)) << 32) | static_cast<std::uint32_t>(k.z);
+}
+
+bool SameSettings(const NavBuildSettings& a, const NavBuildSettings& b) {
+    return a.cellSize == b.cellSize && a.cellHeight == b.cellHeight && a.agentRadius == b.agentRadius &&
+           a.agentHeight == b.agentHeight && a.agentMaxClimb == b.agentMaxClimb && a.agentMaxSlope == b.agentMaxSlope &&
+           a.tileSize == b.tileSize;
+}
+
+int Bits(int n) { return static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(std::max(1, n))))); }
+
+// Detour owns (and frees) the copy a tile is added from.
+dtStatus AddTileCopy(dtNavMesh& mesh, const unsigned char* data, int size, dtTileRef* ref) {
+    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<std::size_t>(size), DT_ALLOC_PERM));
+    if (!copy) return DT_FAILURE | DT_OUT_OF_MEMORY;
+    std::memcpy(copy, data, static_cast<std::size_t>(size));
+    const dtStatus st = mesh.addTile(copy, size, DT_TILE_FREE_DATA, 0, ref);
+    if (dtStatusFailed(st)) dtFree(copy);
+    return st;
+}
+
 } // namespace
 
+// One build, planned on the main thread and carried out there or on a worker: it owns
+// copies of everything it reads.
+struct NavBuildJob {
+    std::string owner;
+    NavBuildSettings settings;
+    NavBuildInput input;
+    NavTileGrid grid;
+    bool fresh = false;  // a new grid and every tile, rather than the changed tiles of the old one
+    int rangeTiles = 0;
+    std::vector<NavTileKey> build;
+    std::vector<std::uint64_t> signatures;  // of `build`, in its order
+    std::vector<NavTileKey> remove;
+    NavBuildResult result;
+    bool ok = false;
+    float milliseconds = 0.f;
+
+    void Run() {
+        const auto started = std::chrono::steady_clock::now();
+        ok = NavMeshBuilder::BuildTiles(settings, grid, input, build, result);
+        milliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    }
+};
+
 struct NavWorld::Impl {
-    // The tile data is used in place by the mesh, so it is declared first and freed last.
-    std::vector<std::vector<unsigned char>> tileData;
+    struct TileState {
+        std::uint64_t signature = 0;
+        dtTileRef ref = 0;  // 0: built, but it holds no polygon
+        int polygons = 0;
+        Aabb bounds;
+    };
     dtNavMesh* mesh = nullptr;
     dtNavMeshQuery* query = nullptr;
     dtCrowd* crowd = nullptr;
@@ -84,7 +137,20 @@ struct NavWorld::Impl {
     int onMesh = 0;
     NavBuildStats stats;
 
-    ~Impl() { FreeMesh(); }
+    // What the mesh was built from, for updates that rebuild only the tiles that changed.
+    NavBuildSettings builtSettings;
+    NavTileGrid grid;
+    std::unordered_map<std::uint64_t, TileState> tiles;
+    int tileCapacity = 0, polygonCapacity = 0;
+    // The update building on the worker, and the surface of an update asked for meanwhile.
+    std::shared_ptr<NavBuildJob> job;
+    std::future<void> running;
+    Ref<NavMeshSurface> again;
+
+    ~Impl() {
+        if (running.valid()) running.wait();
+        FreeMesh();
+    }
     void FreeMesh() {
         dtFreeCrowd(crowd);
         dtFreeNavMeshQuery(query);
@@ -92,7 +158,8 @@ struct NavWorld::Impl {
         crowd = nullptr;
         query = nullptr;
         mesh = nullptr;
-        tileData.clear();
+        tiles.clear();
+        tileCapacity = polygonCapacity = 0;
     }
 
     dtCrowdAgentParams Params(const NavMeshAgent& a) const {
@@ -259,57 +326,165 @@ void NavWorld::SetMaxAgentRadius(float metres) {
     if (_impl->mesh) _impl->RemakeCrowd(false, placementExtents);
 }
 
-bool NavWorld::Build(const NavMeshSurface& source) {
-    const auto started = std::chrono::steady_clock::now();
-    const std::string owner = "NavMeshSurface '" + source.gameObject().name + "'";
-    const NavBuildSettings settings = source.settings.Validated(owner);
+namespace {
 
+NavBuildInput GatherInput(Scene& scene, const NavMeshSurface& source) {
     NavBuildInput input;
     input.referenceY = source.transform().position().y;
     input.ground.push_back(source.WorldCorners());
-    for (NavMeshSurface* s : scene().FindObjectsOfType<NavMeshSurface>())
+    for (NavMeshSurface* s : scene.FindObjectsOfType<NavMeshSurface>())
         if (s != &source && s->isActiveAndEnabled()) input.ground.push_back(s->WorldCorners());
-    for (NavMeshObstacleArea* o : scene().FindObjectsOfType<NavMeshObstacleArea>())
+    for (NavMeshObstacleArea* o : scene.FindObjectsOfType<NavMeshObstacleArea>())
         if (o->isActiveAndEnabled()) input.obstacles.push_back(o->WorldCorners());
+    return input;
+}
 
-    NavBuildResult result;
-    if (!NavMeshBuilder::Build(settings, input, result)) {
-        Log::Diag(owner + ": navigation mesh build failed: " + result.error);
+} // namespace
+
+std::shared_ptr<NavBuildJob> NavWorld::Plan(const NavMeshSurface& source, bool full) const {
+    const Impl& m = *_impl;
+    auto job = std::make_shared<NavBuildJob>();
+    job->owner = "NavMeshSurface '" + source.gameObject().name + "'";
+    job->settings = source.settings.Validated(job->owner);
+    job->input = GatherInput(scene(), source);
+    const NavTileGrid fresh = NavMeshBuilder::GridFor(job->settings, job->input);
+    // The old grid serves while the settings and the heights it spans are the same.
+    job->fresh = full || !m.mesh || !SameSettings(job->settings, m.builtSettings) || fresh.origin.y != m.grid.origin.y ||
+                 fresh.maxY != m.grid.maxY || fresh.tileWorldSize != m.grid.tileWorldSize;
+    job->grid = job->fresh ? fresh : m.grid;
+
+    int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    if (!NavMeshBuilder::TileRange(job->grid, job->input, x0, z0, x1, z1)) job->fresh = true;
+    job->rangeTiles = std::max(0, x1 - x0 + 1) * std::max(0, z1 - z0 + 1);
+    std::unordered_set<std::uint64_t> inRange;
+    for (int tz = z0; tz <= z1; ++tz)
+        for (int tx = x0; tx <= x1; ++tx) {
+            const NavTileKey key{tx, tz};
+            const std::uint64_t sig = NavMeshBuilder::TileSignature(job->settings, job->grid, job->input, key);
+            if (!job->fresh) {
+                inRange.insert(PackKey(key));
+                const auto it = m.tiles.find(PackKey(key));
+                if (it != m.tiles.end() && it->second.signature == sig) continue;
+            }
+            job->build.push_back(key);
+            job->signatures.push_back(sig);
+        }
+    if (!job->fresh)
+        for (const auto& [packed, state] : m.tiles)
+            if (!inRange.count(packed))
+                job->remove.push_back({static_cast<int>(static_cast<std::int32_t>(packed >> 32)),
+                                       static_cast<int>(static_cast<std::int32_t>(packed & 0xffffffffu))});
+    if (!job->fresh && job->build.empty() && job->remove.empty()) return nullptr;
+    return job;
+}
+
+bool NavWorld::Apply(NavBuildJob& job) {
+    Impl& m = *_impl;
+    if (!job.ok) {
+        Log::Diag(job.owner + ": navigation mesh build failed: " + job.result.error);
         return false;
     }
+    int widest = 0;
+    for (const auto& t : job.result.tiles) widest = std::max(widest, t.polygons);
+    for (const auto& [packed, state] : m.tiles) widest = std::max(widest, state.polygons);
+    const bool newMesh = job.fresh || !m.mesh || job.rangeTiles > m.tileCapacity || widest > m.polygonCapacity;
 
-    std::vector<std::vector<unsigned char>> data;
+    std::unordered_set<std::uint64_t> replaced;
+    for (const NavTileKey& k : job.build) replaced.insert(PackKey(k));
+    for (const NavTileKey& k : job.remove) replaced.insert(PackKey(k));
+
+    std::unordered_map<std::uint64_t, Impl::TileState> next;
+    if (!newMesh) {
+        // In place: the crowd, the query and every tile the update did not touch stay, so
+        // agents keep their paths; those whose path crossed a new tile find it again.
+        for (std::uint64_t packed : replaced) {
+            const auto it = m.tiles.find(packed);
+            if (it == m.tiles.end()) continue;
+            if (it->second.ref) m.mesh->removeTile(it->second.ref, nullptr, nullptr);
+            m.tiles.erase(it);
+        }
+        for (std::size_t i = 0; i < job.build.size(); ++i) m.tiles[PackKey(job.build[i])].signature = job.signatures[i];
+        bool ok = true;
+        for (const auto& t : job.result.tiles) {
+            Impl::TileState& st = m.tiles[PackKey({t.x, t.z})];
+            ok = ok && dtStatusSucceed(AddTileCopy(*m.mesh, t.data.data(), static_cast<int>(t.data.size()), &st.ref));
+            st.polygons = t.polygons;
+            st.bounds = t.bounds;
+        }
+        if (!ok) Log::Diag(job.owner + ": Detour refused a navigation mesh tile");
+        FinishStats(job);
+        for (NavMeshAgent* a : m.agents) {
+            if (a->_crowdIndex < 0) {
+                m.Place(*a, a->transform().position(), placementExtents, false);
+                continue;
+            }
+            dtCrowdAgent* ag = m.crowd->getEditableAgent(a->_crowdIndex);
+            if (m.mesh->isValidPolyRef(ag->corridor.getFirstPoly())) continue;
+            // Its ground was rebuilt: stand on the new polygon there. The rest of the path no
+            // longer holds, so the crowd searches again towards the same destination.
+            const float ext[3] = {placementExtents.x, placementExtents.y, placementExtents.z};
+            float nearest[3];
+            dtPolyRef ref = 0;
+            if (m.FindNearest(ag->npos, ext, ref, nearest)) {
+                ag->corridor.fixPathStart(ref, nearest);
+                ag->boundary.reset();
+                dtVcopy(ag->npos, nearest);
+            } else {
+                m.Unplace(*a);
+                m.Place(*a, a->transform().position(), placementExtents, true);
+            }
+        }
+        return true;
+    }
+
     dtNavMesh* mesh = nullptr;
-    if (!result.tiles.empty()) {
+    if (!job.result.tiles.empty() || (!job.fresh && !m.tiles.empty())) {
+        // Room to grow: four times the tiles and polygons, as far as Detour's 32-bit
+        // references allow (at least 10 bits stay for the salt).
+        int tileBits = Bits(std::max(64, job.rangeTiles * 4));
+        int polyBits = Bits(std::max(64, widest * 4));
+        while (tileBits + polyBits > 22 && tileBits > Bits(job.rangeTiles)) --tileBits;
+        while (tileBits + polyBits > 22 && polyBits > Bits(widest)) --polyBits;
         mesh = dtAllocNavMesh();
         dtNavMeshParams params;
         std::memset(&params, 0, sizeof(params));
-        params.orig[0] = result.origin.x;
-        params.orig[1] = result.origin.y;
-        params.orig[2] = result.origin.z;
-        params.tileWidth = result.tileWorldSize;
-        params.tileHeight = result.tileWorldSize;
-        params.maxTiles = static_cast<int>(dtNextPow2(static_cast<unsigned>(result.tilesX * result.tilesZ)));
-        params.maxPolys = static_cast<int>(dtNextPow2(static_cast<unsigned>(std::max(1, result.maxPolygonsPerTile))));
-        bool ok = mesh && dtStatusSucceed(mesh->init(&params));
-        data.reserve(result.tiles.size());
-        for (auto& t : result.tiles) {
+        params.orig[0] = job.grid.origin.x;
+        params.orig[1] = job.grid.origin.y;
+        params.orig[2] = job.grid.origin.z;
+        params.tileWidth = job.grid.tileWorldSize;
+        params.tileHeight = job.grid.tileWorldSize;
+        params.maxTiles = 1 << tileBits;
+        params.maxPolys = 1 << polyBits;
+        bool ok = tileBits + polyBits <= 22 && mesh && dtStatusSucceed(mesh->init(&params));
+        if (ok && !job.fresh)
+            for (const auto& [packed, state] : m.tiles) {
+                if (replaced.count(packed)) continue;
+                next[packed] = state;
+                if (!state.ref) continue;
+                const dtMeshTile* tile = m.mesh->getTileByRef(state.ref);
+                ok = ok && tile && dtStatusSucceed(AddTileCopy(*mesh, tile->data, tile->dataSize, &next[packed].ref));
+            }
+        for (std::size_t i = 0; ok && i < job.build.size(); ++i) next[PackKey(job.build[i])].signature = job.signatures[i];
+        for (const auto& t : job.result.tiles) {
             if (!ok) break;
-            data.push_back(std::move(t.data));
-            auto& d = data.back();
-            ok = dtStatusSucceed(mesh->addTile(d.data(), static_cast<int>(d.size()), 0, 0, nullptr));
+            Impl::TileState& st = next[PackKey({t.x, t.z})];
+            ok = dtStatusSucceed(AddTileCopy(*mesh, t.data.data(), static_cast<int>(t.data.size()), &st.ref));
+            st.polygons = t.polygons;
+            st.bounds = t.bounds;
         }
         if (!ok) {
-            Log::Diag(owner + ": Detour refused the navigation mesh (" + std::to_string(result.tilesX) + " x " +
-                      std::to_string(result.tilesZ) + " tiles, " + std::to_string(result.maxPolygonsPerTile) +
-                      " polygons per tile); try a larger tileSize or cellSize");
+            Log::Diag(job.owner + ": Detour refused the navigation mesh (" + std::to_string(job.rangeTiles) +
+                      " tiles, " + std::to_string(widest) + " polygons per tile); try a larger tileSize or cellSize");
             dtFreeNavMesh(mesh);
             return false;
         }
+        m.tileCapacity = params.maxTiles;
+        m.polygonCapacity = params.maxPolys;
+    } else if (job.fresh) {
+        for (std::size_t i = 0; i < job.build.size(); ++i) next[PackKey(job.build[i])].signature = job.signatures[i];
     }
 
     // Agents leave the old crowd where they stand; their transforms keep their places.
-    Impl& m = *_impl;
     for (NavMeshAgent* a : m.agents) {
         a->_wasOnMesh = a->_crowdIndex >= 0;
         a->_crowdIndex = -1;
@@ -317,27 +492,108 @@ bool NavWorld::Build(const NavMeshSurface& source) {
     }
     m.queue.clear();
     m.queueHead = 0;
+    const int tileCapacity = m.tileCapacity, polygonCapacity = m.polygonCapacity;
     m.FreeMesh();
-    m.tileData = std::move(data);
+    m.tileCapacity = tileCapacity;
+    m.polygonCapacity = polygonCapacity;
     m.mesh = mesh;
+    m.tiles = std::move(next);
     if (mesh) {
         m.query = dtAllocNavMeshQuery();
         if (!m.query || dtStatusFailed(m.query->init(mesh, kQueryNodes))) {
-            Log::Diag(owner + ": the navigation query could not be made");
+            Log::Diag(job.owner + ": the navigation query could not be made");
             m.FreeMesh();
         }
     }
-    m.stats.tiles = static_cast<int>(m.tileData.size());
-    m.stats.polygons = result.polygons;
-    m.stats.bounds = result.bounds;
+    m.builtSettings = job.settings;
+    m.grid = job.grid;
+    FinishStats(job);
     m.RemakeCrowd(true, placementExtents);
-    m.stats.milliseconds =
-        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     return true;
+}
+
+void NavWorld::FinishStats(const NavBuildJob& job) {
+    Impl& m = *_impl;
+    m.stats.tiles = 0;
+    m.stats.polygons = 0;
+    bool any = false;
+    for (const auto& [packed, state] : m.tiles) {
+        if (!state.ref) continue;
+        ++m.stats.tiles;
+        m.stats.polygons += state.polygons;
+        if (!any)
+            m.stats.bounds = state.bounds;
+        else
+            m.stats.bounds.Encapsulate(state.bounds);
+        any = true;
+    }
+    if (!any) m.stats.bounds = Aabb();
+    m.stats.tilesBuilt = static_cast<int>(job.build.size());
+    m.stats.milliseconds = job.milliseconds;
+    ++m.stats.builds;
+}
+
+bool NavWorld::Build(const NavMeshSurface& source) {
+    Impl& m = *_impl;
+    // A full build replaces whatever an update was making.
+    if (m.running.valid()) m.running.wait();
+    m.running = {};
+    m.job.reset();
+    m.again = nullptr;
+    std::shared_ptr<NavBuildJob> job = Plan(source, true);
+    job->Run();
+    return Apply(*job);
+}
+
+void NavWorld::BuildChanged(const NavMeshSurface& source) {
+    Impl& m = *_impl;
+    if (m.running.valid()) {
+        // The newest ground is read when the running update is in.
+        m.again = const_cast<NavMeshSurface*>(&source);
+        return;
+    }
+    std::shared_ptr<NavBuildJob> job = Plan(source, false);
+    if (!job) return;
+    if (!m.mesh) {
+        // Nothing to walk on meanwhile: build at once.
+        job->Run();
+        Apply(*job);
+        return;
+    }
+    m.job = job;
+    m.running = std::async(std::launch::async, [job] { job->Run(); });
+}
+
+bool NavWorld::updating() const { return _impl->running.valid(); }
+
+void NavWorld::FinishUpdate() {
+    Impl& m = *_impl;
+    while (m.running.valid()) {
+        m.running.wait();
+        SwapInUpdate();
+    }
+}
+
+void NavWorld::SwapInUpdate() {
+    Impl& m = *_impl;
+    m.running.get();
+    std::shared_ptr<NavBuildJob> job = std::move(m.job);
+    const auto started = std::chrono::steady_clock::now();
+    Apply(*job);
+    m.stats.swapMilliseconds =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+    if (NavMeshSurface* next = m.again.get()) {
+        m.again = nullptr;
+        BuildChanged(*next);
+    }
 }
 
 void NavWorld::Clear() {
     Impl& m = *_impl;
+    if (m.running.valid()) m.running.wait();
+    m.running = {};
+    m.job.reset();
+    m.again = nullptr;
     for (NavMeshAgent* a : m.agents) {
         a->_crowdIndex = -1;
         a->_queued = false;
@@ -473,6 +729,7 @@ bool NavWorld::PathPending(const NavMeshAgent& a) const {
 
 void NavWorld::PreLateUpdate(float dt) {
     Impl& m = *_impl;
+    if (m.running.valid() && m.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready) SwapInUpdate();
     if (!m.crowd || dt <= 0.f) return;
 
     // Agents whose transform was moved by hand go where they were put.

@@ -8,13 +8,17 @@ namespace meadow {
 
 class NavMeshAgent;
 class NavMeshSurface;
+struct NavBuildJob;
 
-// What the last build made.
+// What the mesh holds after the last build or update.
 struct NavBuildStats {
     int tiles = 0;
     int polygons = 0;
-    float milliseconds = 0.f;
-    Aabb bounds;  // of the walkable polygons
+    float milliseconds = 0.f;      // building the tiles of the last build (on the worker for an update)
+    float swapMilliseconds = 0.f;  // putting the last update's tiles into the mesh, on the main thread
+    int tilesBuilt = 0;            // tiles the last build or update made
+    int builds = 0;                // builds and updates put in so far
+    Aabb bounds;                   // of the walkable polygons
 };
 
 // The scene's navigation: the mesh the surfaces build, the queries on it and the crowd every
@@ -56,6 +60,17 @@ public:
     // active NavMeshObstacleArea, and puts the agents back on the new mesh at their nearest
     // point, destinations kept. False (diagnostic logged, old mesh kept) on failure.
     bool Build(const NavMeshSurface& source);
+    // Rebuilds only the tiles whose ground or obstacles changed since the last build, without
+    // stopping the game: the tiles are built on a worker thread and put into the mesh at a
+    // later navigation step (see updating()). Meanwhile agents walk the old mesh; afterwards
+    // they keep their destinations, and paths that crossed no rebuilt tile stay as they were.
+    // With no mesh yet, or new settings, it builds at once. Asked again while an update is
+    // building, it runs once more from the newest ground when that update is in.
+    void BuildChanged(const NavMeshSurface& source);
+    // True while an update is building.
+    bool updating() const;
+    // Waits for the update being built (and one asked for meanwhile) and puts it in now.
+    void FinishUpdate();
     // Drops the mesh; every agent goes off the mesh.
     void Clear();
     bool hasNavMesh() const;
@@ -84,6 +99,10 @@ public:
 
 private:
     struct Impl;
+    std::shared_ptr<NavBuildJob> Plan(const NavMeshSurface& source, bool full) const;
+    bool Apply(NavBuildJob& job);
+    void FinishStats(const NavBuildJob& job);
+    void SwapInUpdate();
     std::unique_ptr<Impl> _impl;
 };
 
