@@ -94,13 +94,15 @@ void Box2DWorld::AddCollider(Collider2D& c) {
     _colliders.push_back(std::move(e));
 }
 
-void Box2DWorld::RemoveCollider(Collider2D& c) {
+void Box2DWorld::RemoveCollider(Collider2D& c, bool endTriggers) {
     Collider2DEntry* e = c._entry;
     if (!e) return;
+    Rigidbody2D* body = e->body ? e->body->rb : nullptr;
     Unresolve(*e);
     std::erase(_unresolved, e);
     detail::SwapRemove(_colliders, e->slot, &Collider2DEntry::slot);
     c._entry = nullptr;
+    EndTriggers(c, body, endTriggers);
 }
 
 void Box2DWorld::ColliderChanged(Collider2D& c) {
@@ -147,10 +149,12 @@ void Box2DWorld::CreateFixture(Collider2DEntry& e, b2Body& body, Vec2 offset, fl
     }
     e.fixture = body.CreateFixture(&def);
     e.layer = c.gameObject().layer();
+    if (def.isSensor) ++_sensorCount;
 }
 
 void Box2DWorld::DestroyFixture(Collider2DEntry& e) {
     if (!e.fixture) return;
+    if (e.fixture->IsSensor()) --_sensorCount;
     e.fixture->GetBody()->DestroyFixture(e.fixture);
     e.fixture = nullptr;
 }
@@ -186,6 +190,7 @@ void Box2DWorld::Unresolve(Collider2DEntry& e) {
         e.body = nullptr;
     }
     if (e.ownBody) {
+        if (e.fixture && e.fixture->IsSensor()) --_sensorCount;
         _world->DestroyBody(e.ownBody);  // takes its fixture along
         e.ownBody = nullptr;
         e.fixture = nullptr;
@@ -234,6 +239,7 @@ void Box2DWorld::RemoveBody(Rigidbody2D& rb) {
     rb._velocity = Vec2(v.x, v.y);
     rb._angularVelocity = e->body->GetAngularVelocity() * math::kRad2Deg;
     for (Collider2DEntry* f : e->fixtures) {
+        if (f->fixture && f->fixture->IsSensor()) --_sensorCount;
         f->fixture = nullptr;  // destroyed with the body below
         f->body = nullptr;
         f->unresolved = true;
@@ -382,6 +388,8 @@ void Box2DWorld::Step(float dt) {
     Sync(true);
     _world->Step(dt, kVelocityIterations, kPositionIterations);
     WriteBack();
+    CollectTriggers();
+    DispatchTriggers();
 }
 
 void Box2DWorld::WriteBack() {
@@ -403,6 +411,138 @@ void Box2DWorld::WriteBack() {
         t.SetPositionAndRotation(Vec3(p.x, p.y, b.pos.z), r);
         b.pos = t.position();
         b.rot = t.rotation();
+    }
+}
+
+// --- Trigger overlaps ------------------------------------------------------------------
+
+namespace {
+bool PairLess(std::uint32_t a1, std::uint32_t b1, std::uint32_t a2, std::uint32_t b2) {
+    return a1 != a2 ? a1 < a2 : b1 < b2;
+}
+} // namespace
+
+void Box2DWorld::CollectTriggers() {
+    auto less = [](const TriggerPair& x, const TriggerPair& y) { return PairLess(x.keyA, x.keyB, y.keyA, y.keyB); };
+    _scratchTriggers.clear();
+    if (_sensorCount > 0) {
+        for (b2Contact* c = _world->GetContactList(); c; c = c->GetNext()) {
+            if (!c->IsTouching()) continue;
+            b2Fixture* fa = c->GetFixtureA();
+            b2Fixture* fb = c->GetFixtureB();
+            if (!fa->IsSensor() && !fb->IsSensor()) continue;
+            Collider2D* a = ColliderOf(fa);
+            Collider2D* b = ColliderOf(fb);
+            if (!a || !b || a == b) continue;
+            if (a->instanceId() > b->instanceId()) std::swap(a, b);
+            _scratchTriggers.push_back({a, b, a->instanceId(), b->instanceId(), false});
+        }
+        std::sort(_scratchTriggers.begin(), _scratchTriggers.end(), less);
+    }
+    // Both lists are sorted: one walk finds the overlaps that ended and those that began.
+    _triggerEvents.clear();
+    const auto& was = _touchingTriggers;
+    const auto& now = _scratchTriggers;
+    std::size_t i = 0, j = 0;
+    while (i < was.size() || j < now.size()) {
+        if (j == now.size() || (i < was.size() && less(was[i], now[j]))) {
+            _triggerEvents.push_back(was[i++]);
+            _triggerEvents.back().enter = false;
+        } else if (i == was.size() || less(now[j], was[i])) {
+            _triggerEvents.push_back(now[j++]);
+            _triggerEvents.back().enter = true;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    // Exits first, so a collider that moved from one trigger into another leaves before it enters.
+    std::stable_partition(_triggerEvents.begin(), _triggerEvents.end(), [](const TriggerPair& e) { return !e.enter; });
+    _touchingTriggers.swap(_scratchTriggers);
+}
+
+void Box2DWorld::DispatchTriggers() {
+    if (_triggerEvents.empty()) return;
+    // Hooks may switch colliders off (EndTriggers looks at what is still pending here) but
+    // nothing they do adds events before the next step.
+    _dispatching.swap(_triggerEvents);
+    for (_dispatchNext = 0; _dispatchNext < _dispatching.size(); ++_dispatchNext) {
+        // Read the event afresh for each side: the first side's hooks may have cancelled it.
+        const TriggerPair& ev = _dispatching[_dispatchNext];
+        _dispatchSide = 0;
+        if (ev.a && ev.b) DeliverTrigger(*ev.a.get(), *ev.b.get(), ev.enter, ev.a->attachedRigidbody());
+        _dispatchSide = 1;
+        if (ev.a && ev.b) DeliverTrigger(*ev.b.get(), *ev.a.get(), ev.enter, ev.b->attachedRigidbody());
+    }
+    _dispatching.clear();
+    _dispatchNext = 0;
+}
+
+void Box2DWorld::EndTriggers(Collider2D& c, Rigidbody2D* body, bool deliver) {
+    if (_touchingTriggers.empty()) return;
+    const std::uint32_t id = c.instanceId();
+    std::vector<TriggerPair> ended;
+    std::erase_if(_touchingTriggers, [&](const TriggerPair& p) {
+        if (p.keyA != id && p.keyB != id) return false;
+        ended.push_back(p);
+        return true;
+    });
+    if (ended.empty()) return;
+    // Enters of this step still being delivered: a side that never heard of the overlap does
+    // not hear of its end either. The enter in hand has reached its first side only while
+    // that side's hooks run, so only that side is told of the exit.
+    for (std::size_t k = _dispatchNext; k < _dispatching.size(); ++k) {
+        TriggerPair& ev = _dispatching[k];
+        if (!ev.enter || (ev.keyA != id && ev.keyB != id)) continue;
+        const bool current = k == _dispatchNext;
+        if (current && _dispatchSide == 1) continue;  // both sides told: a plain exit
+        for (std::size_t e = 0; e < ended.size(); ++e) {
+            if (ended[e].keyA != ev.keyA || ended[e].keyB != ev.keyB) continue;
+            if (current)
+                ended[e].firstOnly = true;
+            else
+                ended.erase(ended.begin() + static_cast<std::ptrdiff_t>(e));
+            break;
+        }
+        ev.a = nullptr;
+        ev.b = nullptr;
+    }
+    if (!deliver || _scene.tearingDown()) return;
+    Ref<Rigidbody2D> bodyRef(body);
+    for (TriggerPair& p : ended) {
+        Collider2D* a = p.a.get();
+        Collider2D* b = p.b.get();
+        if (!a || !b) continue;
+        Collider2D& other = a == &c ? *b : *a;
+        const bool toOther = !p.firstOnly || &other == a;
+        const bool toSelf = !p.firstOnly || &c == a;
+        if (toOther) DeliverTrigger(other, c, false, other.attachedRigidbody());
+        if (toSelf && p.a && p.b) DeliverTrigger(c, other, false, bodyRef.get());
+    }
+}
+
+void Box2DWorld::DeliverTrigger(Collider2D& self, Collider2D& other, bool enter, Rigidbody2D* selfBody) {
+    GameObject* targets[2] = {&self.gameObject(), nullptr};
+    if (selfBody && &selfBody->gameObject() != targets[0]) targets[1] = &selfBody->gameObject();
+    Ref<Collider2D> otherRef(&other);
+    Ref<GameObject> second(targets[1]);
+    for (int t = 0; t < 2; ++t) {
+        GameObject* go = t == 0 ? targets[0] : second.get();
+        if (!go) continue;
+        // Local list: a hook may end further overlaps, which delivers from inside this one.
+        std::vector<Ref<Component>> comps;
+        comps.reserve(go->components().size());
+        for (auto& comp : go->components()) comps.emplace_back(comp.get());
+        for (auto& ref : comps) {
+            Component* comp = ref.get();
+            if (!comp || !comp->isActiveAndEnabled()) continue;
+            Collider2D* o = otherRef.get();
+            if (!o) return;
+            if (enter)
+                comp->OnTriggerEnter2D(*o);
+            else
+                comp->OnTriggerExit2D(*o);
+        }
     }
 }
 

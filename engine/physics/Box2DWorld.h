@@ -2,11 +2,13 @@
 // Private to engine/physics: the Box2D side of Physics2DWorld. Includes Box2D.
 #include <box2d/box2d.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/scene/Ref.h"
 
 namespace meadow {
 
@@ -56,7 +58,9 @@ public:
     Box2DWorld& operator=(const Box2DWorld&) = delete;
 
     void AddCollider(Collider2D& c);
-    void RemoveCollider(Collider2D& c);
+    // A collider leaving while it overlaps a trigger ends those overlaps at once, on both
+    // sides, unless `endTriggers` is false (the collider is being destroyed outright).
+    void RemoveCollider(Collider2D& c, bool endTriggers = true);
     void ColliderChanged(Collider2D& c);
     void AddBody(Rigidbody2D& rb);
     void RemoveBody(Rigidbody2D& rb);
@@ -94,6 +98,20 @@ private:
     void SyncCollider(detail::Collider2DEntry& e);
     void SyncBody(detail::Body2DEntry& b, bool forStep);
     void WriteBack();
+    // Trigger overlaps: the touching sensor pairs after each step, compared with the step
+    // before. Pairs are kept by collider, not by Box2D contact, so a fixture rebuilt for a
+    // scale change does not end and restart an overlap.
+    struct TriggerPair {
+        Ref<Collider2D> a, b;  // a has the lower instance id
+        std::uint32_t keyA = 0, keyB = 0;
+        bool enter = false;      // in the event list: an enter, else an exit
+        bool firstOnly = false;  // an exit owed to side a alone (b never heard the enter)
+    };
+    void CollectTriggers();
+    void DispatchTriggers();
+    void EndTriggers(Collider2D& c, Rigidbody2D* body, bool deliver);
+    // `selfBody`: the body `self` belonged to (it may have just been taken off it).
+    void DeliverTrigger(Collider2D& self, Collider2D& other, bool enter, Rigidbody2D* selfBody);
 
     Scene& _scene;
     Filter _filter;
@@ -103,6 +121,10 @@ private:
     std::vector<detail::Collider2DEntry*> _unresolved;
     std::vector<detail::Body2DEntry*> _dirtyBodies;
     float _stepDt = 0.02f;
+    int _sensorCount = 0;  // sensor fixtures in the world; none means no contact walk
+    std::vector<TriggerPair> _touchingTriggers, _scratchTriggers, _triggerEvents, _dispatching;
+    std::size_t _dispatchNext = 0;  // the event of _dispatching being delivered
+    int _dispatchSide = 0;          // and to which side: 0 for a, 1 for b
 };
 
 } // namespace meadow

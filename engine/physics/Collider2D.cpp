@@ -9,7 +9,7 @@
 namespace meadow {
 
 Collider2D::~Collider2D() {
-    if (_entry && _world) _world->box2d().RemoveCollider(*this);
+    if (_entry && _world) _world->box2d().RemoveCollider(*this, /*endTriggers*/ false);
 }
 
 void Collider2D::OnEnable() {

@@ -14,6 +14,7 @@ class GameObject;
 class Transform;
 class Scene;
 struct Collision;
+class Collider2D;
 
 // A behaviour attached to a game object. The engine calls the hooks below; a component
 // overrides the ones it needs, and only components that override a per-frame hook are
@@ -57,6 +58,12 @@ public:
     virtual void OnDestroy() {}
     // OnCollisionEnter: the first contact of a new pair, on both bodies' components.
     virtual void OnCollisionEnter(const Collision& collision) { (void)collision; }
+    // OnTriggerEnter2D / OnTriggerExit2D: after a 2D physics step in which a trigger and another
+    // 2D collider began or stopped overlapping, on the components of both sides (the
+    // collider's object, and its body's object when that is another one). A side that was
+    // switched off or destroyed meanwhile still ends the overlap on the other side.
+    virtual void OnTriggerEnter2D(Collider2D& other) { (void)other; }
+    virtual void OnTriggerExit2D(Collider2D& other) { (void)other; }
     // OnApplicationQuit: the application is closing; the scene is still intact.
     virtual void OnApplicationQuit() {}
 

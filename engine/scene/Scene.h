@@ -114,6 +114,8 @@ public:
 
     // A scene that only holds prefab templates: nothing in it ever becomes active.
     bool templateHolder() const { return _templateHolder; }
+    // True while the scene is being taken apart: hooks that would reach other objects skip.
+    bool tearingDown() const { return _tearingDown; }
     void MarkTemplateHolder() { _templateHolder = true; }
 
 private:
