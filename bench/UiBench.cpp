@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"

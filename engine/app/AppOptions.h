@@ -12,13 +12,13 @@ struct AppOptions {
     Mode mode = Mode::Auto;
     int width = 540;
     int height = 960;
-    // Stop after this many frames / seconds of frame time (below 0: run until closed).
+    // Stop after this many frames / seconds of game time (below 0: run until closed).
     std::int64_t frames = -1;
     double seconds = -1.0;
     std::string scene;  // name or build index; empty = index 0
     std::string screenshotPath;
     std::string reportPath;
-    std::string savePath;  // empty = the user's data directory
+    std::string savePath;  // empty = the user's data directory; a missing folder is made
     std::optional<std::uint64_t> seed;
     bool help = false;
 

@@ -11,10 +11,10 @@
 #include "engine/app/Platform.h"
 #include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
-#include "engine/app/Screen.h"
 #include "engine/app/Services.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screenshot.h"
@@ -95,6 +95,7 @@ int Application::Run() {
     Random::Seed(_options.seed.value_or(_headless ? 1 : static_cast<std::uint64_t>(wallStart.time_since_epoch().count())));
 
     std::string savePath = _options.savePath.empty() ? SaveStore::DefaultPath() : _options.savePath;
+    if (!_options.savePath.empty()) PrepareSaveFolder(savePath);
     _save = SaveStore::Open(savePath);
     _haptics = std::make_unique<GamepadHaptics>();
     std::filesystem::path analyticsPath = std::filesystem::path(savePath).parent_path() / "analytics.jsonl";
@@ -142,7 +143,7 @@ int Application::Run() {
         _loop.Frame(dt);
         ++_frames;
         bool done = _quitRequested || (frameLimit > 0 && _frames >= frameLimit) ||
-                    (_options.seconds > 0 && Time::unscaledTimeAsDouble() + 1e-9 >= _options.seconds);
+                    (_options.seconds > 0 && Time::timeAsDouble() + 1e-9 >= _options.seconds);
         // The last frame is read back before the swap, while the back buffer still holds it.
         if (done && !shot.empty()) CaptureScreenshot(shot);
         _platform->Present();
@@ -175,6 +176,17 @@ int Application::Run() {
     _loop.SetScene(nullptr);
     _scene.reset();
     return 0;
+}
+
+void Application::PrepareSaveFolder(const std::string& savePath) {
+    // Like the default place, a folder named on the command line is made when missing, so
+    // the session's progress reaches a file instead of living in memory only.
+    const std::filesystem::path parent = std::filesystem::path(savePath).parent_path();
+    if (parent.empty()) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(parent, ec)) return;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) Log::Diag("option --save: cannot make the folder " + parent.string() + " (" + ec.message() + ")");
 }
 
 void Application::CaptureScreenshot(const std::string& path) {

@@ -47,6 +47,7 @@ public:
 
 private:
     bool StartScene(int index);
+    void PrepareSaveFolder(const std::string& savePath);
     void WriteReport(double wallSeconds);
     void CaptureScreenshot(const std::string& path);
 

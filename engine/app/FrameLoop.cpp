@@ -1,5 +1,7 @@
 #include "engine/app/FrameLoop.h"
 
+#include <algorithm>
+
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 
@@ -17,15 +19,22 @@ void FrameLoop::Frame(float unscaledSeconds) {
     s.RunPendingStarts();
 
     const double step = Time::fixedDeltaTime();
+    const double frameTime = Time::timeAsDouble();
     _accumulator += Time::deltaTime();
     _stepsLastFrame = 0;
     // A little slack: summing 1/60 s frames must still give a 0.02 s step on time.
-    while (_accumulator + 1e-7 >= step && _stepsLastFrame < maxFixedStepsPerFrame) {
-        s.RunFixedStep(static_cast<float>(step));
+    constexpr double kSlack = 1e-7;
+    // A backlog longer than the steps a frame may run is dropped before stepping, so the steps
+    // that do run are the latest ones and end at the frame's time.
+    if (_accumulator + kSlack >= step * (maxFixedStepsPerFrame + 1)) _accumulator = step * maxFixedStepsPerFrame;
+    while (_accumulator + kSlack >= step && _stepsLastFrame < maxFixedStepsPerFrame) {
         _accumulator -= step;
+        // What is still accumulated lies after this step, so the step ends that much before
+        // the frame's time.
+        Time::SetFixedTime(std::min(frameTime, frameTime - _accumulator));
+        s.RunFixedStep(static_cast<float>(step));
         ++_stepsLastFrame;
     }
-    if (_stepsLastFrame == maxFixedStepsPerFrame && _accumulator > step) _accumulator = 0.0;
     if (_accumulator < 0.0) _accumulator = 0.0;
 
     if (pollInput) pollInput();

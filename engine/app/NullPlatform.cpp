@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 
 namespace meadow {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/app/NullPlatform.h"
-#include "engine/app/Screen.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/render/GraphicsDevice.h"
 
 namespace meadow {

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 
 namespace meadow {

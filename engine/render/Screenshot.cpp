@@ -3,8 +3,8 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
-#include "engine/app/Screen.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/render/GraphicsDevice.h"
 
 namespace meadow {

@@ -9,6 +9,7 @@ struct Clock {
     float unscaledDelta = 0.f;
     float fixedDelta = 0.02f;
     double time = 0.0;
+    double fixedTime = 0.0;
     double unscaledTime = 0.0;
     float scale = 1.f;
     std::int64_t frames = 0;
@@ -26,8 +27,10 @@ Clock& C() {
 float Time::deltaTime() { return C().inFixed ? C().fixedDelta : C().delta; }
 float Time::unscaledDeltaTime() { return C().unscaledDelta; }
 float Time::fixedDeltaTime() { return C().fixedDelta; }
-float Time::time() { return static_cast<float>(C().time); }
-double Time::timeAsDouble() { return C().time; }
+float Time::time() { return static_cast<float>(timeAsDouble()); }
+double Time::timeAsDouble() { return C().inFixed ? C().fixedTime : C().time; }
+double Time::fixedTimeAsDouble() { return C().fixedTime; }
+void Time::SetFixedTime(double seconds) { C().fixedTime = seconds; }
 float Time::unscaledTime() { return static_cast<float>(C().unscaledTime); }
 double Time::unscaledTimeAsDouble() { return C().unscaledTime; }
 float Time::timeScale() { return C().scale; }

@@ -4,7 +4,9 @@
 namespace meadow {
 
 // The run's clock. The frame loop advances it; game code only reads it.
-// During FixedUpdate and physics steps, deltaTime() answers the fixed step.
+// During FixedUpdate and physics steps, deltaTime() answers the fixed step and time() the
+// game time at the end of that step, so logic that runs in steps sees its own clock advance
+// even when several steps fall into one frame.
 class Time {
 public:
     static float deltaTime();
@@ -12,6 +14,8 @@ public:
     static float fixedDeltaTime();
     static float time();
     static double timeAsDouble();
+    // Game time of the latest fixed step; never ahead of the frame's time.
+    static double fixedTimeAsDouble();
     static float unscaledTime();
     static double unscaledTimeAsDouble();
     static float timeScale();
@@ -33,6 +37,8 @@ public:
     // Frame loop side.
     static void Reset();
     static void BeginFrame(float unscaledSeconds);
+    // The game time the next fixed step ends at.
+    static void SetFixedTime(double seconds);
     static void BeginFixedStep();
     static void EndFixedStep();
     static void SetFixedDeltaTime(float seconds);

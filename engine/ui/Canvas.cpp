@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/RectTransform.h"

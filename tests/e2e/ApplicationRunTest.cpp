@@ -11,6 +11,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
 #include "engine/app/Services.h"
+#include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -103,6 +104,70 @@ TEST(ApplicationRunTest, NullDeviceRunsTheLogicWithoutRendering) {
     nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["rendering"], false);
     EXPECT_EQ(report["frames"], 3);  // 0.05 s at 1/60 s per frame
+    fs::remove_all(dir);
+    SceneRegistry::Clear();
+}
+
+// Sets the run's time scale as soon as its scene is built.
+struct ScaleProbe : Component {
+    static inline float scale = 1.f;
+    void Awake() override { Time::SetTimeScale(scale); }
+};
+
+TEST(ApplicationRunTest, SecondsAreGameTimeWhateverTheTimeScale) {
+    struct Case {
+        float scale;
+        int frames;  // 0.1 s of game time at 1/60 s frames
+    };
+    for (const Case c : {Case{1.f, 6}, Case{0.5f, 12}, Case{0.25f, 24}, Case{2.f, 3}}) {
+        fs::path dir = TempDir();
+        SceneRegistry::Clear();
+        SceneRegistry::Register(0, "Scaled", [](Scene& s) { s.CreateObject("probe")->AddComponent<ScaleProbe>(); });
+        ScaleProbe::scale = c.scale;
+        std::string error;
+        auto options = AppOptions::Parse(
+            {"--null", "--seconds", "0.1", "--report", (dir / "run.json").string(), "--save", (dir / "save.db").string()},
+            error);
+        ASSERT_TRUE(options) << error;
+        Application app(*options);
+        ASSERT_EQ(app.Run(), 0);
+        std::ifstream in(dir / "run.json");
+        nlohmann::json report = nlohmann::json::parse(in);
+        EXPECT_EQ(report["frames"], c.frames) << "scale " << c.scale;
+        EXPECT_NEAR(report["gameSeconds"].get<double>(), 0.1, 1e-6) << "scale " << c.scale;
+        fs::remove_all(dir);
+    }
+    Time::Reset();
+    SceneRegistry::Clear();
+}
+
+TEST(ApplicationRunTest, ASaveIntoAFolderThatIsNotThereYetMakesTheFolder) {
+    fs::path dir = TempDir();
+    SceneRegistry::Clear();
+    SceneRegistry::Register(1, "Probe", [](Scene& s) { s.CreateObject("probe")->AddComponent<RunProbe>(); });
+    RunProbe::updates = 0;
+    const fs::path save = dir / "new" / "deeper" / "save.db";
+    std::string error;
+    auto options = AppOptions::Parse(
+        {"--null", "--scene", "1", "--frames", "3", "--report", (dir / "run.json").string(), "--save", save.string()}, error);
+    ASSERT_TRUE(options) << error;
+    {
+        LogCapture log;
+        Application app(*options);
+        ASSERT_EQ(app.Run(), 0);
+        EXPECT_TRUE(log.diag().empty()) << log.diag().front().text;
+    }
+    std::ifstream in(dir / "run.json");
+    EXPECT_EQ(nlohmann::json::parse(in)["savePersistent"], true);
+    EXPECT_EQ(SaveStore::Open(save.string())->GetInt("probe", -1), 3) << "the session's progress reached the file";
+
+    // A folder that cannot be made is named, and the run still goes on.
+    auto blocked = AppOptions::Parse({"--null", "--scene", "1", "--frames", "2", "--save", "/proc/nope/save.db"}, error);
+    ASSERT_TRUE(blocked) << error;
+    LogCapture log;
+    Application app(*blocked);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(log.DiagContains("option --save: cannot make the folder /proc/nope"));
     fs::remove_all(dir);
     SceneRegistry::Clear();
 }

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "engine/app/Screen.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/render/ComputeShader.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Shader.h"

@@ -1,6 +1,6 @@
 #include "tests/support/ScopedScreenSize.h"
 
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 
 namespace meadow::test {
 

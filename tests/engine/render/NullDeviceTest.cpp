@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/Platform.h"
-#include "engine/app/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ComputeShader.h"
 #include "engine/render/Graphics.h"
