@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/Assets.h"
+
 namespace meadow {
 namespace fs = std::filesystem;
 
@@ -178,7 +180,7 @@ std::optional<fs::path> ShaderSource::Resolve(std::string_view fileName) {
         fs::path p = dir / fileName;
         if (fs::exists(p)) return p;
     }
-    fs::path p = fs::path(MEADOW_ASSET_DIR) / "shaders" / fileName;
+    fs::path p = Assets::Path("shaders") / fileName;
     if (fs::exists(p)) return p;
     return std::nullopt;
 }

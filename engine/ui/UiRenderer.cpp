@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/render/GraphicsDevice.h"
 #include "engine/render/Texture2D.h"
@@ -21,7 +22,7 @@ constexpr const char* kVertexFile = "ui_default.vert";
 constexpr const char* kFragmentFile = "ui_default.frag";
 
 bool ReadShader(const char* name, std::string& out) {
-    std::string path = std::string(MEADOW_ASSET_DIR) + "/shaders/" + name;
+    std::string path = (Assets::Path("shaders") / name).string();
     std::ifstream in(path);
     if (!in) {
         Log::Diag(std::string("ui: cannot read shader ") + path);
