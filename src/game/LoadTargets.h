@@ -2,6 +2,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/Scene.h"
 
 namespace meadow {
 
@@ -34,6 +35,9 @@ protected:
 class HerdSpawner {
 public:
     virtual void AddSheep(int quantity, Vec3 position, Vec3 forward, bool spawnDummy) = 0;
+    // Sheep already created in this scene, so a second load tops the herd up to its saved
+    // size instead of adding the whole herd again.
+    virtual int SheepCount() const = 0;
 
 protected:
     ~HerdSpawner() = default;
@@ -48,6 +52,16 @@ public:
     InterfaceRef(std::nullptr_t) {}
     template <class C, class = std::enable_if_t<std::is_base_of_v<Component, C> && std::is_convertible_v<C*, I*>>>
     InterfaceRef(C* c) : _component(c), _interface(c) {}
+
+    // The first component on an active object of the scene that implements I, or none.
+    static InterfaceRef FirstIn(const Scene& scene) {
+        InterfaceRef r;
+        if (I* i = scene.FindFirstObjectOfType<I>()) {
+            r._component = dynamic_cast<Component*>(i);
+            r._interface = i;
+        }
+        return r;
+    }
 
     I* get() const { return _component ? _interface : nullptr; }
     Component* component() const { return _component.get(); }
