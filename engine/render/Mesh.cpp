@@ -97,6 +97,13 @@ void Mesh::Clear() {
     _verticesDirty = _indicesDirty = true;
 }
 
+void Mesh::Reserve(std::size_t vertexCount, std::size_t indexCount) {
+    for (std::vector<Vec3>* v : {&_positions, &_normals, &_scratchA, &_scratchB}) v->reserve(vertexCount);
+    _tangents.reserve(vertexCount);
+    _scratchUsed.reserve(vertexCount);
+    _submeshes[0].indices.reserve(indexCount);
+}
+
 void Mesh::SetVertices(std::span<const Vec3> positions) {
     int maxIndex = -1;
     for (const Submesh& s : _submeshes)
@@ -214,28 +221,32 @@ void Mesh::RecalculateBounds() {
 }
 
 void Mesh::RecalculateNormals() {
-    std::vector<Vec3> sum(_positions.size(), Vec3::zero());
-    std::vector<bool> used(_positions.size(), false);
+    std::vector<Vec3>& sum = _normals;
+    sum.assign(_positions.size(), Vec3::zero());
+    std::vector<unsigned char>& used = _scratchUsed;
+    used.assign(_positions.size(), 0);
     ForEachTriangle(_submeshes, [&](std::size_t a, std::size_t b, std::size_t c) {
         // Unnormalised cross: its length is twice the area, which weights the average.
         const Vec3 n = Vec3::Cross(_positions[b] - _positions[a], _positions[c] - _positions[a]);
         sum[a] += n;
         sum[b] += n;
         sum[c] += n;
-        used[a] = used[b] = used[c] = true;
+        used[a] = used[b] = used[c] = 1;
     });
     for (std::size_t i = 0; i < sum.size(); ++i) {
         Vec3 n = sum[i].normalized();
         sum[i] = used[i] && n.sqrMagnitude() > 0.f ? n : Vec3::up();
     }
-    _normals = std::move(sum);
     _verticesDirty = true;
 }
 
 void Mesh::RecalculateTangents() {
     const std::size_t n = _positions.size();
     if (_normals.size() != n) RecalculateNormals();
-    std::vector<Vec3> tan(n, Vec3::zero()), bit(n, Vec3::zero());
+    std::vector<Vec3>& tan = _scratchA;
+    std::vector<Vec3>& bit = _scratchB;
+    tan.assign(n, Vec3::zero());
+    bit.assign(n, Vec3::zero());
     const bool hasUv = _uv0.size() == n;
     if (hasUv) {
         ForEachTriangle(_submeshes, [&](std::size_t a, std::size_t b, std::size_t c) {
@@ -311,6 +322,7 @@ bool Mesh::PrepareForDraw() {
         for (const Channel& c : channels) total += c.bytes;
         if (total > g.vboCapacity) {
             g.vboCapacity = total + total / 4;
+            ++_gpuAllocations;
             glNamedBufferData(g.vbo, static_cast<GLsizeiptr>(g.vboCapacity), nullptr, GL_DYNAMIC_DRAW);
         }
         std::size_t offset = 0;
@@ -334,6 +346,7 @@ bool Mesh::PrepareForDraw() {
         for (const Submesh& s : _submeshes) total += s.indices.size();
         if (total * sizeof(std::uint32_t) > g.eboCapacity) {
             g.eboCapacity = total * sizeof(std::uint32_t) + total;
+            ++_gpuAllocations;
             glNamedBufferData(g.ebo, static_cast<GLsizeiptr>(g.eboCapacity), nullptr, GL_DYNAMIC_DRAW);
         }
         g.ranges.clear();

@@ -32,6 +32,9 @@ public:
 
     // Empties every channel and index list; the object and its GPU buffers stay.
     void Clear();
+    // Makes room for this many vertices and indices (in submesh 0), so that refills up to
+    // that size allocate nothing.
+    void Reserve(std::size_t vertexCount, std::size_t indexCount);
 
     // Refused (with a diagnostic) when an index list still refers past the new count.
     void SetVertices(std::span<const Vec3> positions);
@@ -82,6 +85,8 @@ public:
     void DrawSubmesh(int submesh, int instanceCount = 1) const;
     // Bytes the mesh holds on the CPU, for budgets and benches.
     std::size_t cpuBytes() const;
+    // GPU buffer (re)allocations so far; a refill that fits the existing buffers adds none.
+    std::uint32_t gpuBufferAllocations() const { return _gpuAllocations; }
 
 private:
     struct Submesh {
@@ -99,6 +104,10 @@ private:
     std::vector<Submesh> _submeshes;
     Aabb _bounds;
     std::unique_ptr<Gpu> _gpu;
+    std::uint32_t _gpuAllocations = 0;
+    // Kept between recalculations so a mesh refilled every frame allocates nothing.
+    std::vector<Vec3> _scratchA, _scratchB;
+    std::vector<unsigned char> _scratchUsed;
     bool _verticesDirty = true;
     bool _indicesDirty = true;
 };
