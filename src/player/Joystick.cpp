@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-// The screen size moved from the shell to the core; either place serves.
-#if __has_include("engine/core/Screen.h")
 #include "engine/core/Screen.h"
-#else
-#include "engine/app/Screen.h"
-#endif
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
