@@ -41,8 +41,6 @@ public:
     void Start() override;
     void Update() override;
 
-    Vec2 touchStart() const { return _touchStart; }
-
 private:
     void CalculateInputMouse(Vec2 p);
     void Place(RectTransform* element, Vec2 screenPoint);
