@@ -1,0 +1,22 @@
+#pragma once
+#include "engine/scene/Component.h"
+
+namespace meadow {
+
+class Rigidbody;
+
+// Kicks its rigid body in a random direction and spin right away, then again every p
+// seconds, with p drawn once between 1 and 2. The body's mass plays no part.
+class RandomForceOvertime : public Component {
+public:
+    void Awake() override;
+    void ApplyRandomForce();
+
+    float period() const { return _period; }
+
+private:
+    Rigidbody* _rigidbody = nullptr;
+    float _period = 0.f;
+};
+
+} // namespace meadow
