@@ -8,6 +8,9 @@
 
 namespace meadow {
 
+class Mesh;
+struct MeshData;
+
 class Extensions {
 public:
     // Linear map from [from1, to1] onto [from2, to2]; values outside stay outside.
@@ -18,6 +21,9 @@ public:
     static float Lerp(float a, float b, float t) { return math::Lerp(a, b, t); }
     // An area of x by y metres in square yards.
     static float ToYards(Vec2 value) { return value.x * value.y * 1.196f; }
+
+    // Replaces a mesh's content with a record's lists, as points (defined beside MeshData).
+    static void ApplyMeshData(Mesh& mesh, const MeshData& data);
 
     // Fisher-Yates from the end, with its own clock-seeded generator.
     template <class T>

@@ -1,0 +1,175 @@
+#include "src/grass/GrassField.h"
+
+#include "engine/app/Memory.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/tween/Ease.h"
+#include "src/grass/GrassRenderer.h"
+#include "src/grass/Grid.h"
+#include "src/grass/GridManager.h"
+#include "src/grass/NoGrassCircle.h"
+#include "src/land/FenceGenerator.h"
+
+namespace meadow {
+namespace {
+constexpr float kHiddenY = -10.f;
+}
+
+void GrassField::Init() {
+    _noGrassCircles.clear();
+    for (NoGrassCircle* c : scene().FindObjectsOfType<NoGrassCircle>()) _noGrassCircles.emplace_back(c);
+    _grassRenderer = GetComponent<GrassRenderer>();
+    _meshFilter = GetComponent<MeshFilter>();
+}
+
+bool GrassField::SetSize(Vec2 size) {
+    if (size == _size) return false;
+    _previousSize = _size;
+    _size = size;
+    _sizeExtents = size / 2.f;
+    _sizeDiff = _size - _previousSize;
+    _center = {0.f, 0.f, -_sizeExtents.y};
+    _center2D = {0.f, -_sizeExtents.y};
+    return true;
+}
+
+void GrassField::ModifySize(Vec2 size) {
+    const bool changed = SetSize(size);
+    if (_fence) _fence->CreateFence(_size, _center, true);
+    UpdateMesh(changed);
+    CreateGrid();
+}
+
+void GrassField::ModifySize(Vec2 size, float duration, std::function<void()> onComplete) {
+    const bool changed = SetSize(size);
+    auto finish = [field = Ref<GrassField>(this), changed, onComplete = std::move(onComplete)] {
+        if (field) {
+            field->UpdateMesh(changed);
+            field->CreateGrid();
+        }
+        if (onComplete) onComplete();
+    };
+    // Without a fence there is nothing to wait for.
+    if (!_fence) {
+        finish();
+        return;
+    }
+    _fence->CreateFence(_size, _center, duration, std::move(finish), 0.f, Ease::Linear);
+}
+
+void GrassField::ClearPoints() {
+    vertices.clear();
+    _normals.clear();
+    _indicies.clear();
+    _colors.clear();
+    _lengths.clear();
+    _vertexCount = 0;
+}
+
+void GrassField::UpdateMesh(bool sizeChanged) {
+    ForceGrassGrowth();
+    if (sizeChanged) {
+        const bool first = _previousSize == Vec2{};
+        const bool grew = _size.x >= _previousSize.x && _size.y >= _previousSize.y;
+        if (first || !grew) {
+            // A field that lost ground on either side is laid out anew: its old points would
+            // lie outside it.
+            ClearPoints();
+            _helperExtents = _sizeExtents;
+            _helperCenter = {_center.x, _center.z};
+            AddVertices();
+        } else {
+            // Only the new ground: a strip on each side over the whole new length, and one
+            // across the old width at the far end. Earlier points keep their indices.
+            _helperExtents = {_sizeDiff.x * 0.25f, _sizeExtents.y};
+            _helperCenter = {_sizeDiff.x * 0.25f + (_center2D.x - _sizeExtents.x), _center2D.y};
+            AddVertices();
+            _helperCenter.x = -_helperCenter.x;
+            AddVertices();
+            _helperExtents = {_previousSize.x * 0.5f, _sizeDiff.y * 0.5f};
+            _helperCenter = {_center2D.x, _sizeDiff.y * 0.5f + (_center2D.y - _sizeExtents.y)};
+            AddVertices();
+        }
+    }
+
+    if (!mesh) {
+        mesh = Mesh::Create("Grass Field");
+        if (_meshFilter) _meshFilter->sharedMesh = mesh;
+    }
+    mesh->Clear();
+    mesh->SetVertices(vertices);
+    mesh->SetIndices(_indicies, MeshTopology::Points, 0, false);
+    mesh->SetUVs(0, _lengths);
+    mesh->SetColors(_colors);
+    mesh->SetNormals(_normals);
+    mesh->RecalculateBounds();
+    if (_grassRenderer) _grassRenderer->Rebuild();
+}
+
+void GrassField::AddVertices() {
+    // A gap of zero or less would never leave the rectangle.
+    if (!(_gap > 0.f)) return;
+    _edgeX = _helperCenter.x + _helperExtents.x;
+    _edgeY = _helperCenter.y + _helperExtents.y;
+    // Summed step by step, as the lattice has always been laid out, so seams land on the
+    // positions already there.
+    for (float x = _helperCenter.x - _helperExtents.x; x <= _edgeX; x += _gap) {
+        for (float z = _helperCenter.y - _helperExtents.y; z <= _edgeY; z += _gap) {
+            _position = {x, 0.f, z};
+            if (IsInNoGrassCircle(_position)) continue;
+            vertices.push_back(_position);
+            _normals.push_back(_normal);
+            _indicies.push_back(_vertexCount);
+            _lengths.push_back(_lengthVector);
+            _colors.push_back(_color);
+            ++_vertexCount;
+        }
+    }
+}
+
+bool GrassField::IsInNoGrassCircle(Vec3 position) const {
+    for (const Ref<NoGrassCircle>& c : _noGrassCircles)
+        if (c && c->InCircle(position)) return true;
+    return false;
+}
+
+void GrassField::CreateGrid() {
+    GridManager* manager = GridManager::instance();
+    if (manager) {
+        manager->CreateGrid(_size, _center2D);
+        WriteGrassIndicesInGridCells(*manager->grid());
+    }
+    // The old cells and their lists are gone; hand their pages back.
+    Memory::Collect();
+}
+
+void GrassField::WriteGrassIndicesInGridCells(Grid& grid) const {
+    const int n = static_cast<int>(vertices.size());
+    for (int i = 0; i < n; ++i)
+        if (Cell* cell = grid.GetCell(vertices[static_cast<std::size_t>(i)]).get()) cell->AddGrassIndex(i);
+    grid.RemoveExtraCells();
+}
+
+void GrassField::ForceGrassGrowth() {
+    StopAllRoutines();
+    for (Vec3& v : vertices) v.y = 0.f;
+}
+
+void GrassField::TemporaryHideGrassByIndices(const std::vector<int>& indices, std::function<void()> onComplete) {
+    StartRoutine(HideGrass(indices, std::move(onComplete)));
+}
+
+Routine GrassField::HideGrass(const std::vector<int>& indices, std::function<void()> onComplete) {
+    const std::size_t n = vertices.size();
+    for (int i : indices)
+        if (static_cast<std::size_t>(i) < n) vertices[static_cast<std::size_t>(i)].y = kHiddenY;
+    if (_grassRenderer) _grassRenderer->Repaint();
+    co_await Wait(_grassRegenerationTime);
+    for (int i : indices)
+        if (static_cast<std::size_t>(i) < vertices.size()) vertices[static_cast<std::size_t>(i)].y = 0.f;
+    if (_grassRenderer) _grassRenderer->Repaint();
+    if (onComplete) onComplete();
+}
+
+} // namespace meadow

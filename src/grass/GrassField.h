@@ -1,0 +1,96 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
+#include "src/core/Singleton.h"
+
+namespace meadow {
+
+class FenceGenerator;
+class GrassRenderer;
+class Grid;
+class MeshFilter;
+class NoGrassCircle;
+
+// The meadow's grass: one point per tuft on a square lattice over the field, left out inside
+// the bare circles. A point's index is its identity for the rest of the game (cells hold
+// indices, grazing hides and shows points by index), so points are only ever appended and
+// only their height ever changes: 0 stands, -10 is hidden.
+//
+// The field is width x along world x, centred on x = 0, and runs from z = 0 to z = -length.
+// Points are kept in the object's local space but read as world positions by the grid, so the
+// object sits at the origin, unturned and unscaled.
+class GrassField : public Singleton<GrassField> {
+public:
+    // Set by the scene
+    float _gap = 0.5f;
+    float _grassRegenerationTime = 30.f;
+    Ref<FenceGenerator> _fence;
+    // Made at the first update when none is given.
+    std::shared_ptr<Mesh> mesh;
+
+    // Point positions; the renderer reads them.
+    std::vector<Vec3> vertices;
+
+    // Gathers the bare circles of the scene (once: circles made later are not seen) and the
+    // renderer and mesh filter beside it.
+    void Init();
+    // A new size at once: the fence and its ground, the points, the mesh and the grid.
+    void ModifySize(Vec2 size);
+    // A new size while the fence grows over `duration`; the points, mesh and grid change when
+    // the fence is done, then `onComplete` runs. Until then grazing goes on as before.
+    void ModifySize(Vec2 size, float duration, std::function<void()> onComplete);
+
+    // Hides the listed points at once and shows them again after the regrowth time, then calls
+    // `onComplete`. The list is read, not copied, so it must outlive the routine.
+    void TemporaryHideGrassByIndices(const std::vector<int>& indices, std::function<void()> onComplete);
+    // Files every point (hidden ones too) into the cell under it, then drops empty cells.
+    void WriteGrassIndicesInGridCells(Grid& grid) const;
+
+    Vec2 size() const { return _size; }
+    Vec3 center() const { return _center; }
+    int vertexCount() const { return _vertexCount; }
+    const std::vector<Vec3>& normals() const { return _normals; }
+    const std::vector<int>& indicies() const { return _indicies; }
+    const std::vector<Rgba>& colors() const { return _colors; }
+    const std::vector<Vec2>& lengths() const { return _lengths; }
+
+private:
+    // False when the size is the one the field has.
+    bool SetSize(Vec2 size);
+    void UpdateMesh(bool sizeChanged);
+    void AddVertices();
+    bool IsInNoGrassCircle(Vec3 position) const;
+    void CreateGrid();
+    void ForceGrassGrowth();
+    void ClearPoints();
+    Routine HideGrass(const std::vector<int>& indices, std::function<void()> onComplete);
+
+    Ref<GrassRenderer> _grassRenderer;
+    Ref<MeshFilter> _meshFilter;
+    std::vector<Ref<NoGrassCircle>> _noGrassCircles;
+
+    Vec2 _size, _sizeExtents, _previousSize, _sizeDiff;
+    Vec3 _center;
+    Vec2 _center2D;
+    const Vec2 _lengthVector{1.f, 1.f};
+    const Rgba _color = Rgba::white();
+    const Vec3 _normal = Vec3::up();
+
+    std::vector<Vec3> _normals;
+    std::vector<int> _indicies;
+    std::vector<Rgba> _colors;
+    std::vector<Vec2> _lengths;
+
+    Vec2 _helperExtents, _helperCenter;
+    Vec3 _position;
+    int _vertexCount = 0;
+    float _edgeX = 0.f, _edgeY = 0.f;
+};
+
+} // namespace meadow
