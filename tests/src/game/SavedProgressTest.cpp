@@ -47,13 +47,19 @@ TEST(SavedProgressTest, CountersAndLevelsSurviveAProcessRestart) {
         UpgradeableObject* house = MakeHouseUpgrade(w, coins, nullptr);
         house->TryUpgrade();  // 500 - 100
         coins->Add(-50);
-        const bool ok = store->persistent() && coins->value() == 350 && house->level() == 1;
-        std::_Exit(ok ? 0 : 3);
+        int code = 0;
+        if (!store->persistent())
+            code = 3;
+        else if (coins->value() != 350)
+            code = 4;
+        else if (house->level() != 1)
+            code = 5;
+        std::_Exit(code);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run did not reach its saved state";
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the first run did not reach its saved state (3: no file, 4: coins, 5: level)";
 
     {
         test::TestWorld w;
