@@ -35,6 +35,7 @@ constexpr float kFriction = 0.6f;
 // velocity changes within that step.
 constexpr float kParkMargin = 0.1f;
 constexpr float kMinSize = 1e-4f;
+constexpr int kContactPoolSize = 8192;
 
 btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -107,7 +108,13 @@ float DampingFor(float drag, float dt) {
 } // namespace
 
 BulletWorld::BulletWorld(Scene& scene) : _scene(scene) {
-    _config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Contact manifolds and pair algorithms come from fixed pools, and Bullet falls back to
+    // the heap for each one past the end. Sized for a herd: about 1,200 bodies (a thousand
+    // sheep, the dummies in flight, the props), each near up to six others and the ground.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    _config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     _dispatcher = std::make_unique<ContactDispatcher>(_config.get());
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -980,8 +987,21 @@ void BulletWorld::CollectContacts() {
 
 void BulletWorld::DispatchContacts() {
     if (_events.empty()) return;
-    std::vector<ContactEvent> events;
-    events.swap(_events);
+    if (_dispatchDepth > 0) {
+        // Stepped again from inside a hook: the outer list is still being walked.
+        std::vector<ContactEvent> events;
+        events.swap(_events);
+        DeliverAll(events);
+        return;
+    }
+    ++_dispatchDepth;
+    _delivering.swap(_events);
+    DeliverAll(_delivering);
+    _delivering.clear();
+    --_dispatchDepth;
+}
+
+void BulletWorld::DeliverAll(std::vector<ContactEvent>& events) {
     for (ContactEvent& ev : events) {
         // An earlier hook may have switched either side off or destroyed it.
         Collider* a = ev.a.get();
@@ -1010,11 +1030,14 @@ void BulletWorld::Deliver(Collider& self, Collider& other, Vec3 point, Vec3 norm
     if (Rigidbody* rb = self.attachedRigidbody(); rb && &rb->gameObject() != targets[0]) targets[1] = &rb->gameObject();
     for (GameObject* go : targets) {
         if (!go) continue;
-        std::vector<Ref<Component>> comps;
-        comps.reserve(go->components().size());
-        for (auto& c : go->components()) comps.emplace_back(c.get());
-        for (auto& ref : comps)
-            if (Component* c = ref.get(); c && c->isActiveAndEnabled()) c->OnCollisionEnter(col);
+        // The components as they are before any hook runs (a hook may add or destroy some),
+        // on a shared stack: a hook may step the world and deliver again on top of it.
+        const std::size_t base = _receivers.size();
+        for (auto& c : go->components()) _receivers.emplace_back(c.get());
+        const std::size_t end = _receivers.size();
+        for (std::size_t i = base; i < end; ++i)
+            if (Component* c = _receivers[i].get(); c && c->isActiveAndEnabled()) c->OnCollisionEnter(col);
+        _receivers.resize(base);
     }
 }
 

@@ -163,6 +163,7 @@ private:
     void CollectContacts();
     bool WasResting(const btCollisionObject* obj, std::uint64_t key) const;
     void DispatchContacts();
+    void DeliverAll(std::vector<ContactEvent>& events);
     void Deliver(Collider& self, Collider& other, Vec3 point, Vec3 normal, Vec3 relVel);
     int LayerMaskOf(int layer) const;
     // Through the stepped world and the parking, after a sync.
@@ -205,7 +206,12 @@ private:
     void RemoveParked(detail::BodyEntry& b);
     std::vector<detail::ColliderEntry*> _unresolved;
     std::vector<detail::BodyEntry*> _dirtyBodies;
+    // Contact hooks run from these; they keep their capacity, so a warm step that makes new
+    // contacts allocates nothing.
     std::vector<ContactEvent> _events;
+    std::vector<ContactEvent> _delivering;   // this step's events while their hooks run
+    int _dispatchDepth = 0;                  // a hook that steps the world dispatches again
+    std::vector<Ref<Component>> _receivers;  // components of the objects being told, a stack
     std::vector<detail::BodyEntry*> _written;
     std::vector<detail::BodyEntry*> _toPark;
     std::vector<detail::BodyEntry*> _unparked;

@@ -181,5 +181,47 @@ TEST(CompoundContact, CollidersOnAChildObjectBelongToTheParentsBody) {
     EXPECT_EQ(NamesOf(Physics::OverlapSphere(wheel->transform().position(), 0.1f)), std::vector<std::string>{"wheel"});
 }
 
+// Steps the world again from inside its first contact hook, after putting `drop` on the
+// ground: that step's contact is delivered while the outer delivery is still under way.
+class StepsInItsHook : public Component {
+public:
+    GameObject* drop = nullptr;
+    int calls = 0;
+    void OnCollisionEnter(const Collision&) override {
+        if (calls++ > 0) return;
+        drop->transform().SetPosition(Vec3(6.f, 0.39f, 0.f));
+        scene().GetSystem<PhysicsWorld>().FixedStep(0.02f);
+    }
+};
+
+TEST(NestedContact, AHookThatStepsTheWorldLosesNoContactOfEitherStep) {
+    TestWorld w(0.02f);
+    GameObject* ground = AddBox(w.scene(), "ground", Vec3(0.f, -0.5f, 0.f), Vec3(20.f, 1.f, 20.f));
+    auto* groundLog = ground->AddComponent<ContactRecorder>();
+    GameObject* c = AddBox(w.scene(), "c", Vec3(6.f, 5.f, 0.f), Vec3(0.8f, 0.8f, 0.8f));
+    auto* cLog = c->AddComponent<ContactRecorder>();
+    AddBody(c, 1.f, false, /*gravity*/ false);
+    // a and b land in the same step; a's first component steps again before its second one
+    // and b hear of it.
+    GameObject* a = AddBox(w.scene(), "a", Vec3(-2.f, 1.f, 0.f), Vec3(0.8f, 0.8f, 0.8f));
+    auto* stepper = a->AddComponent<StepsInItsHook>();
+    stepper->drop = c;
+    auto* aLog = a->AddComponent<ContactRecorder>();
+    AddBody(a);
+    GameObject* b = AddBox(w.scene(), "b", Vec3(2.f, 1.f, 0.f), Vec3(0.8f, 0.8f, 0.8f));
+    auto* bLog = b->AddComponent<ContactRecorder>();
+    AddBody(b);
+
+    w.Advance(1.0);
+    EXPECT_EQ(stepper->calls, 1);
+    EXPECT_EQ(aLog->CountWith(ground), 1);
+    EXPECT_EQ(bLog->CountWith(ground), 1);
+    EXPECT_EQ(cLog->CountWith(ground), 1);
+    EXPECT_EQ(groundLog->CountWith(a), 1);
+    EXPECT_EQ(groundLog->CountWith(b), 1);
+    EXPECT_EQ(groundLog->CountWith(c), 1);
+    EXPECT_EQ(groundLog->contacts.size(), 3u);
+}
+
 } // namespace
 } // namespace meadow::test

@@ -1,0 +1,138 @@
+// Steps that make new contacts allocate nothing once warm. This file counts every heap
+// allocation of the physics test program on the calling thread: it stands in for the C
+// allocator (and so for operator new, which sits on it) and hands each call on to glibc's.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+#include "tests/support/PhysicsTestKit.h"
+#include "tests/support/TestWorld.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MEADOW_COUNTS_MALLOC 0  // the sanitizer owns malloc
+#else
+#define MEADOW_COUNTS_MALLOC 1
+#endif
+
+namespace {
+thread_local std::uint64_t t_allocations __attribute__((tls_model("initial-exec"))) = 0;
+}
+
+#if MEADOW_COUNTS_MALLOC
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) noexcept {
+    ++t_allocations;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) noexcept {
+    ++t_allocations;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) noexcept {
+    if (size != 0 || !p) ++t_allocations;
+    return __libc_realloc(p, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    ++t_allocations;
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    ++t_allocations;
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    ++t_allocations;
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+#endif
+
+namespace meadow::test {
+namespace {
+
+class ContactCount : public Component {
+public:
+    int contacts = 0;
+    void OnCollisionEnter(const Collision&) override { ++contacts; }
+};
+
+// Thirty crates thrown onto a small pile over and over, one a step: each lands about 13
+// steps after its throw, so every step brings new pairs, new manifolds and contact hooks on
+// both sides.
+struct Pile {
+    TestWorld w{0.02f};
+    PhysicsWorld* world = nullptr;
+    std::vector<Rigidbody*> crates;
+    ContactCount* groundCount = nullptr;
+    std::size_t next = 0;
+    std::uint32_t seed = 7;
+
+    Pile() {
+        GameObject* ground = AddBox(w.scene(), "ground", Vec3(0.f, -0.5f, 0.f), Vec3(30.f, 1.f, 30.f));
+        groundCount = ground->AddComponent<ContactCount>();
+        for (int i = 0; i < 30; ++i) {
+            GameObject* crate =
+                AddBox(w.scene(), "crate", Vec3(static_cast<float>(i) - 10.f, 0.4f, 8.f), Vec3(0.8f, 0.8f, 0.8f));
+            crate->AddComponent<ContactCount>();
+            crates.push_back(AddBody(crate));
+        }
+        world = &w.scene().GetSystem<PhysicsWorld>();
+    }
+    float Random(float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    }
+    void Step() {
+        Rigidbody* rb = crates[next];
+        next = (next + 1) % crates.size();
+        rb->transform().SetPositionAndRotation(Vec3(Random(-1.5f, 1.5f), 1.2f, Random(-1.5f, 1.5f)),
+                                               Quat::Euler(Random(0.f, 90.f), Random(0.f, 90.f), 0.f));
+        rb->SetVelocity(Vec3(0.f, -3.f, 0.f));
+        rb->SetAngularVelocity(Vec3(Random(-2.f, 2.f), 0.f, Random(-2.f, 2.f)));
+        world->FixedStep(0.02f);
+    }
+};
+
+TEST(ContactAllocation, NewContactsEveryStepAllocateNothingOnceWarm) {
+    if (!MEADOW_COUNTS_MALLOC) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
+    Pile pile;
+    for (int i = 0; i < 200; ++i) pile.Step();
+
+    // The counter sees what a shared library allocates (as Bullet's allocations are) and
+    // what operator new does, so the zero below means something.
+    const std::uint64_t probe = t_allocations;
+    char* copied = strdup("a block made inside libc");
+    auto boxed = std::make_unique<int>(1);
+    asm volatile("" : : "r"(copied), "r"(boxed.get()) : "memory");  // kept, not folded away
+    EXPECT_EQ(t_allocations - probe, 2u);
+    std::free(copied);
+    boxed.reset();
+
+    const int contactsBefore = pile.groundCount->contacts;
+    const std::uint64_t before = t_allocations;
+    for (int i = 0; i < 100; ++i) pile.Step();
+    const std::uint64_t allocations = t_allocations - before;
+
+    // A crate lands in nearly every step, on the ground or on the others.
+    EXPECT_GT(pile.groundCount->contacts - contactsBefore, 50);
+    EXPECT_EQ(allocations, 0u);
+}
+
+} // namespace
+} // namespace meadow::test
