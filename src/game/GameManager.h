@@ -10,7 +10,8 @@ class Transform;
 
 // The game controller: fixes the frame rate, runs the load behind a screen fade (land,
 // shepherd, saved herd, main menu) and the game states, and tells the analytics service when
-// a game starts and when the application quits.
+// a game starts and when the application quits. Its creation runs the load, so the scene
+// makes it after the UI manager and the camera tools.
 class GameManager : public Singleton<GameManager> {
 public:
     // Set by the scene

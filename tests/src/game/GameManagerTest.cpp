@@ -285,6 +285,17 @@ TEST(GameManagerTest, AMissingHerdIsLoggedAndTheLoadStillEnds) {
     EXPECT_EQ(g.events, (GameWorld::Strings{"start", "load"}));
 }
 
+TEST(GameManagerTest, AControllerDestroyedDuringTheFadeLeavesTheLoadUndone) {
+    GameWorld g;
+    g.Launch();
+    g.w.Step(3);
+    g.w.scene().Destroy(&g.gm->gameObject());
+    g.w.Advance(1.0);
+    EXPECT_TRUE(g.journal.lines.empty());
+    EXPECT_EQ(g.events, GameWorld::Strings{"start"});
+    EXPECT_FALSE(g.fade->raycastTarget) << "the fade itself still ends";
+}
+
 TEST(GameManagerTest, WithoutCameraToolsTheLoadRunsAtOnce) {
     Options o;
     o.withCameraTools = false;
