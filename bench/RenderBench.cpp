@@ -68,9 +68,14 @@ void DemoFrame(benchmark::State& state) {
         return;
     }
     const auto before = bench::AllocationCount();
+    const auto beforeHere = bench::ThreadAllocationCount();
     for (auto _ : state) run.Frame();
+    // Every thread (the driver's own included), and the game's thread alone; both include
+    // the one-pixel read-back's vector.
     state.counters["allocs/frame"] =
         benchmark::Counter(static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["main_thread_allocs/frame"] = benchmark::Counter(
+        static_cast<double>(bench::ThreadAllocationCount() - beforeHere), benchmark::Counter::kAvgIterations);
     const auto& stats = run.scene->GetSystem<RenderSystem>().lastFrame();
     state.counters["draws"] = stats.drawCalls;
     state.counters["shadowDraws"] = stats.shadowDrawCalls;

@@ -52,6 +52,11 @@ struct Screenful {
 void BM_LayoutHundredChangedLabels(benchmark::State& state) {
     Screenful s;
     UiSystem& ui = s.scene.GetSystem<UiSystem>();
+    // Cold passes (the font loaded, caches and buffers grown for both sets of texts) stay
+    // out of the measured loop.
+    s.SetTexts(1);
+    ui.Layout();
+    s.SetTexts(0);
     ui.Layout();
     int which = 0;
     std::uint64_t allocs = 0, passes = 0;
@@ -86,11 +91,13 @@ void BM_TextLayoutHundredLabels(benchmark::State& state) {
     TextSettings settings;
     settings.fontSize = 22.f;
     settings.alignment = TextAnchor::MiddleCenter;
-    for (auto _ : state)
+    for (std::size_t i = 0; i < layouts.size(); ++i) layouts[i].Build(s.texts[i % 2][i], settings, {250.f, 36.f});
+    state.counters["allocs_per_pass"] = bench::AllocsPerIteration(state, [&] {
         for (std::size_t i = 0; i < layouts.size(); ++i) {
             layouts[i].Build(s.texts[i % 2][i], settings, {250.f, 36.f});
             benchmark::DoNotOptimize(layouts[i].glyphs().data());
         }
+    });
 }
 BENCHMARK(BM_TextLayoutHundredLabels)->Unit(benchmark::kMicrosecond);
 
