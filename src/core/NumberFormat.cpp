@@ -45,7 +45,7 @@ Pattern Parse(std::string_view p) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string NumberFormat::Format(std::int64_t value, std::string_view pattern) {
     Pattern p = Parse(pattern);
@@ -64,4 +64,4 @@ std::string NumberFormat::Format(std::int64_t value, std::string_view pattern) {
     return out;
 }
 
-}  // namespace meadow
+} // namespace meadow

@@ -16,4 +16,4 @@ public:
     static std::string Format(std::int64_t value, std::string_view pattern);
 };
 
-}  // namespace meadow
+} // namespace meadow

@@ -50,4 +50,4 @@ void NumberDisplay::UpdateUI() {
     if (_text) _text->SetText(NumberFormat::Format(_value, _displayFormat));
 }
 
-}  // namespace meadow
+} // namespace meadow

@@ -41,4 +41,4 @@ private:
     int _value = 0;
 };
 
-}  // namespace meadow
+} // namespace meadow

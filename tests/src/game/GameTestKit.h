@@ -24,4 +24,4 @@ inline NumberDisplay* MakeCounter(TestWorld& w, const std::string& key, int defa
 
 inline std::string Shown(NumberDisplay* d) { return d->_text ? d->_text->text : std::string("<no label>"); }
 
-}  // namespace meadow::test
+} // namespace meadow::test

@@ -145,5 +145,5 @@ TEST(NumberFormatTest, Patterns) {
         EXPECT_EQ(NumberFormat::Format(c.value, c.pattern), c.expected) << c.value << " with '" << c.pattern << "'";
 }
 
-}  // namespace
-}  // namespace meadow
+} // namespace
+} // namespace meadow
