@@ -2,9 +2,9 @@
 // - 200 dynamic bodies on a ground box, spread out and stacked;
 // - bodies making new contacts every step: crates thrown onto a pile, five a step, landing
 //   on the ground and on each other, as thrown sheep do;
-// - sleeping bodies: 10 awake crates alone, beside 1,000 sleeping ones (kept apart, the best
-//   case), and driven through the middle of them (the sleepers are woken, pushed and put
-//   back to sleep).
+// - sleeping bodies: 10 awake crates alone and beside 1,000 sleeping ones (kept apart, the
+//   best case); 10 crates driven over empty ground and into the middle of the 1,000 (the
+//   sleepers are woken and pushed; each pass starts from the untouched field).
 //
 // Wall time on a shared machine is noisy; count instructions instead:
 //   bench/physics_callgrind.sh build
@@ -173,12 +173,15 @@ void ResetField(Rig& rig) {
             if (std::memcmp(&now.position, &h.position, sizeof(Vec3)) == 0 &&
                 std::memcmp(&now.rotation, &h.rotation, sizeof(Quat)) == 0)
                 continue;
+            // Taken out and put back, so no pair from where it was links it to a moving body
+            // (Bullet drops stale pairs only a few at a time, and they would wake it again).
+            rb->SetEnabled(false);
             t.SetPositionAndRotation(h.position, h.rotation);
             rb->SetVelocity(Vec3{});
             rb->SetAngularVelocity(Vec3{});
+            rb->SetEnabled(true);
         }
-    // A query takes the moves in (moved bodies wake there); then they are sent to sleep and
-    // parked by one step.
+    // A query takes the moves in; then the sleepers are sent to sleep and parked by one step.
     rig.world->OverlapSphere(Vec3(0.f, -100.f, 0.f), 0.1f, LayerSet::All());
     for (Rigidbody* rb : rig.sleepers)
         if (!rb->IsSleeping()) rb->Sleep();
@@ -252,10 +255,10 @@ void BM_Step10Awake(benchmark::State& state) {
 }
 BENCHMARK(BM_Step10Awake)->Arg(0)->Arg(1000)->ArgName("sleeping")->Unit(benchmark::kMicrosecond);
 
-// One iteration: the ten driven 100 steps into the field of 1,000 sleepers, then the field
-// is put back (not timed, not counted).
-void BM_Drive10ThroughSleepers(benchmark::State& state) {
-    Rig rig = TenAwake(1000, true);
+// One iteration: the ten driven 100 steps into the field of 1,000 sleepers (or over empty
+// ground), then everything is put back (not timed, not counted).
+void BM_Drive10IntoSleepers(benchmark::State& state) {
+    Rig rig = TenAwake(static_cast<int>(state.range(0)), true);
     for (int pass = 0; pass < 3; ++pass) {  // warm: the field has met a drive before
         Steps(rig, kStepsPerPass);
         ResetField(rig);
@@ -274,11 +277,11 @@ void BM_Drive10ThroughSleepers(benchmark::State& state) {
     }
     Report(state, rig, allocs, contacts);
     state.counters["woken/pass"] = static_cast<double>(woken) / static_cast<double>(state.iterations());
-    state.counters["steps"] = benchmark::Counter(kStepsPerPass, benchmark::Counter::kIsIterationInvariantRate,
-                                                 benchmark::Counter::OneK::kIs1000);
+    state.counters["time/step"] =
+        benchmark::Counter(kStepsPerPass, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     Scene::SetActive(nullptr);
 }
-BENCHMARK(BM_Drive10ThroughSleepers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Drive10IntoSleepers)->Arg(0)->Arg(1000)->ArgName("sleeping")->Unit(benchmark::kMillisecond);
 
 // Runs one case's steps for callgrind and prints what they allocated. Collection is meant
 // to be on only inside MeasuredSteps (--toggle-collect); setup, warm-up and resets stay out.
@@ -288,6 +291,8 @@ int StepsOnly(const std::string& which) {
         rig = TenAwake(0);
     else if (which == "beside")
         rig = TenAwake(1000);
+    else if (which == "driven")
+        rig = TenAwake(0, true);
     else if (which == "through")
         rig = TenAwake(1000, true);
     else if (which == "thrown")
@@ -295,7 +300,7 @@ int StepsOnly(const std::string& which) {
     else if (which == "ground200")
         rig = TwoHundred(false);
     else {
-        std::fprintf(stderr, "--steps-only: unknown case '%s' (alone, beside, through, thrown, ground200)\n",
+        std::fprintf(stderr, "--steps-only: unknown case '%s' (alone, beside, driven, through, thrown, ground200)\n",
                      which.c_str());
         return 2;
     }

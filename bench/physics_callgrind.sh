@@ -6,12 +6,13 @@
 #
 #   bench/physics_callgrind.sh [build-dir] [case...]
 #
-# Cases: alone (10 awake crates), beside (the 10 beside 1,000 sleepers), through (the 10
-# driven into the sleepers), thrown (250 crates thrown onto a pile, five a step), ground200.
+# Cases: alone (10 awake crates), beside (the 10 beside 1,000 sleepers), driven (10 crates
+# driven at 3 m/s over empty ground), through (the same 10 driven into the 1,000 sleepers),
+# thrown (250 crates thrown onto a pile, five a step), ground200 (200 crates resting).
 set -euo pipefail
 build=${1:-build}
 shift || true
-cases=${*:-alone beside through thrown ground200}
+cases=${*:-alone beside driven through thrown ground200}
 bin="$build/bench/PhysicsBench"
 [ -x "$bin" ] || { echo "physics_callgrind: no $bin; build the benches first" >&2; exit 1; }
 out=$(mktemp -d)
@@ -38,6 +39,6 @@ function field(name,   i, kv) {
 END {
     if (("alone" in perStep) && ("beside" in perStep))
         printf "10 awake beside 1,000 sleepers vs alone: %.2fx\n", perStep["beside"] / perStep["alone"]
-    if (("alone" in perStep) && ("through" in perStep))
-        printf "10 awake driven through 1,000 sleepers vs alone: %.2fx\n", perStep["through"] / perStep["alone"]
+    if (("driven" in perStep) && ("through" in perStep))
+        printf "10 driven into 1,000 sleepers vs over empty ground: %.2fx\n", perStep["through"] / perStep["driven"]
 }'
