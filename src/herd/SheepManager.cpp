@@ -1,0 +1,94 @@
+#include "src/herd/SheepManager.h"
+
+#include <climits>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Prefab.h"
+#include "engine/scene/Scene.h"
+#include "src/core/Extensions.h"
+#include "src/feedback/PoolManager.h"
+#include "src/game/GameManager.h"
+#include "src/game/NumberDisplay.h"
+#include "src/herd/Sheep.h"
+#include "src/wool/DummySheep.h"
+
+namespace meadow {
+
+namespace {
+// A dummy starts this far up the sheep's up axis, where its body's centre sits.
+constexpr float kDummyLift = 0.361f;
+}  // namespace
+
+void SheepManager::AddSheep(int quantity, Vec3 position, Vec3 forward, bool spawnDummy) {
+    if (quantity > 0 && !_sheepTemplate) {
+        Log::Diag("SheepManager._sheepTemplate is not set; no sheep were made");
+        quantity = 0;
+    }
+    for (int i = 0; i < quantity; ++i) {
+        GameObject* copy = scene().Instantiate(*_sheepTemplate, &transform());
+        Sheep* s = copy->GetComponent<Sheep>();
+        if (!s) {
+            Log::Diag("the sheep template '" + _sheepTemplate->name() + "' has no Sheep");
+            scene().Destroy(copy);
+            break;
+        }
+        // Later sheep stop further from the target, so a big herd spreads out instead of
+        // crowding onto one point.
+        const float n = static_cast<float>(_sheep.size());
+        s->Init(_sheepDefaultInterestTarget.get(), Extensions::Remap(n, 0.f, 500.f, 2.f, 30.f));
+        s->transform().SetPosition(position);
+        _sheep.emplace_back(s);
+        onSheepAdd.Invoke();
+        if (spawnDummy) ThrowIn(*s, position, forward);
+    }
+    GameManager* game = GameManager::instance();
+    NumberDisplay* counter = game && game->shepherd ? game->shepherd->SheepCounter() : nullptr;
+    if (counter) counter->SetValue(SheepCount());
+}
+
+void SheepManager::ThrowIn(Sheep& s, Vec3 position, Vec3 forward) {
+    s.Hide();
+    PoolManager* pool = PoolManager::instance();
+    if (!pool) return;
+    const Vec3 lifted = s.transform().position() + s.transform().up() * kDummyLift;
+    auto* d =
+        dynamic_cast<DummySheep*>(pool->Instantiate(_dummySheepTemplate, lifted, s.transform().rotation(), nullptr));
+    if (!d) {
+        // Without a dummy the bought sheep would stay hidden for good; it walks in instead.
+        s.Show(position, s.transform().rotation(), false);
+        return;
+    }
+    d->Init(&s, false);
+    Rigidbody* body = d->thisRigidbody.get();
+    const int onlyGround = scene().NameToLayer("OnlyGround");
+    if (onlyGround >= 0) d->gameObject().SetLayer(onlyGround);
+    if (body) {
+        body->SetKinematic(false);
+        body->SetVelocity(Vec3::zero());
+        body->SetAngularVelocity(Vec3::zero());
+    }
+    d->transform().SetPosition(position);
+    if (body) {
+        body->AddForce(forward * Random::Range(3.f, 4.f), ForceMode::VelocityChange);
+        body->AddTorque(Random::insideUnitSphere() * Random::Range(10.f, 15.f), ForceMode::VelocityChange);
+    }
+    d->Shave();
+}
+
+int SheepManager::SheepCostCount() const {
+    const int n = SheepCount();
+    if (n == 1) return _sheepInitCost;
+    const float price =
+        (static_cast<float>(_sheepInitCost) + _sheepCostUpdeatePercent * static_cast<float>(_sheepInitCost)) *
+        static_cast<float>(n);
+    // A price past the int range would be undefined to convert; it stays at the largest one.
+    if (!(price < 2147483648.f)) return INT_MAX;
+    if (price <= -2147483648.f) return INT_MIN;
+    return static_cast<int>(price);
+}
+
+}  // namespace meadow

@@ -1,0 +1,58 @@
+#include "src/wool/DummySheep.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "src/herd/Sheep.h"
+#include "src/misc/HapticManager.h"
+
+namespace meadow {
+
+void DummySheep::Awake() {
+    _groundLayer = scene().NameToLayer("Ground");
+    _dummySheepLayer = scene().NameToLayer("DummySheep");
+    if (_groundLayer < 0) Log::Diag("DummySheep: the scene has no layer named \"Ground\"; dummies will never land");
+    if (_dummySheepLayer < 0) Log::Diag("DummySheep: the scene has no layer named \"DummySheep\"");
+    if (thisRigidbody) thisRigidbody->SetMaxAngularVelocity(kMaxSpin);
+}
+
+void DummySheep::Init(Sheep* sourceSheep, bool startFull) {
+    _sourceSheep = sourceSheep;
+    _startFull = startFull;
+}
+
+void DummySheep::Shave() {
+    if (_wool) _wool->SetActive(false);
+    if (_noWool) _noWool->SetActive(true);
+}
+
+void DummySheep::Reuse(Vec3 position, Quat rotation) {
+    PoolObject::Reuse(position, rotation);
+    if (_dummySheepLayer >= 0) gameObject().SetLayer(_dummySheepLayer);
+    if (thisRigidbody) {
+        thisRigidbody->SetKinematic(true);
+        thisRigidbody->SetVelocity(Vec3::zero());
+        thisRigidbody->SetAngularVelocity(Vec3::zero());
+    }
+    _sourceSheep = nullptr;
+    if (_wool) _wool->SetActive(true);
+    if (_noWool) _noWool->SetActive(false);
+}
+
+Sheep* DummySheep::sourceSheep() const { return _sourceSheep.get(); }
+
+void DummySheep::OnCollisionEnter(const Collision& collision) {
+    if (!_sourceSheep) return;
+    if (!collision.gameObject || collision.gameObject->layer() != _groundLayer) return;
+    const Vec3 p = transform().position();
+    const float yaw = transform().rotation().eulerAngles().y;
+    // The meadow's surface is at height 0; the sheep stands on it upright.
+    _sourceSheep->Show({p.x, 0.f, p.z}, Quat::Euler(0.f, yaw, 0.f), _startFull);
+    _sourceSheep = nullptr;
+    if (HapticManager* haptics = HapticManager::instance()) haptics->Soft(false);
+    DestroyPoolObject();
+}
+
+}  // namespace meadow

@@ -1,0 +1,41 @@
+#pragma once
+#include "engine/core/Math.h"
+#include "engine/scene/Ref.h"
+#include "src/feedback/PoolObject.h"
+
+namespace meadow {
+
+class GameObject;
+class Rigidbody;
+class Sheep;
+
+// Stands in for a hidden sheep while it is carried, tumbled or thrown: a body with a woolly
+// and a shorn model and no will of its own. Its first touch of the ground puts the real sheep
+// back there, upright and facing the dummy's heading, and sends the dummy back to the pool.
+class DummySheep : public PoolObject {
+public:
+    // Set by the scene
+    Ref<GameObject> _wool;
+    Ref<GameObject> _noWool;
+    Ref<Rigidbody> thisRigidbody;
+
+    // Thrown and tumbling dummies are given spins of up to 15 rad/s; the body's cap sits above.
+    static constexpr float kMaxSpin = 20.f;
+
+    void Awake() override;
+    void Init(Sheep* sourceSheep, bool startFull);
+    void Shave();
+    void Reuse(Vec3 position, Quat rotation) override;
+    void OnCollisionEnter(const Collision& collision) override;
+
+    Sheep* sourceSheep() const;
+    bool startFull() const { return _startFull; }
+
+private:
+    int _groundLayer = -1;
+    int _dummySheepLayer = -1;
+    Ref<Sheep> _sourceSheep;
+    bool _startFull = false;
+};
+
+}  // namespace meadow
