@@ -16,20 +16,33 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace meadow {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-// The log is copied back into the file once it holds this many pages (4 KiB each).
-constexpr int kCheckpointPages = 256;
-// What is left of the log file after it restarts.
+// The layout this version writes, and the number that names it in the file. Files from
+// before the number existed hold 0 and the same table.
+constexpr int kFormatVersion = 1;
+constexpr const char* kCreateTable =
+    "CREATE TABLE ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+constexpr const char* kStamp = "PRAGMA user_version=1";
+
+// Only used should the game's connection ever restart the log itself.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
 // Another process (a second copy of the game) holding the write lock: give up quickly, keep
-// the value in memory and retry with the next write.
-constexpr int kBusyTimeoutMs = 100;
+// the value in memory and retry with the next write. The background connection's own writes
+// take microseconds, so waiting for them yields rather than sleeps.
+constexpr auto kBusyTimeout = std::chrono::milliseconds(100);
+constexpr int kBusyYields = 64;
+constexpr auto kBusySleep = std::chrono::microseconds(50);
+// The background connection's first write: opening, configuring and stamping the file.
+constexpr auto kStartTimeout = std::chrono::milliseconds(5000);
 
 struct KeyHash {
     using is_transparent = void;
@@ -43,6 +56,9 @@ bool ValidKey(std::string_view key) { return !key.empty() && key.size() <= SaveS
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 enum class Outcome { Ok, Unreadable, Unwritable };
+
+// What a readable file holds, as far as this version understands it.
+enum class Format { Fresh, Current, Newer };
 
 // Content the library cannot make sense of is the file's fault; everything else (no access,
 // no space, a lock held elsewhere) is the location's, and leaves the file alone.
@@ -77,6 +93,33 @@ bool MoveAside(const std::string& path, std::string& moved) {
     return true;
 }
 
+// A name that opens the file alone, ignoring its log and taking no locks: the last way to
+// read a save in a folder where not even the shared index beside it can be made.
+std::string ImmutableUri(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    std::string uri = "file:";
+    for (const char c : absolute.lexically_normal().string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            uri += kHex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
+}
+
 } // namespace
 
 struct SaveStore::Impl {
@@ -95,21 +138,25 @@ struct SaveStore::Impl {
     KeyMap<std::optional<int>> pending;
     bool writeFailing = false;
     bool reported = false;
+    Clock::time_point busySince;
 
-    ~Impl() { Disconnect(); }
+    ~Impl() { Disconnect(true); }
 
     std::string Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
-    void Disconnect() {
-        // The checkpointer's connection goes first, so that closing the last one folds the log
-        // back into the file and removes it.
-        checkpointer.reset();
+    // `fold`: let the last connection copy the log back into the file as it closes. Not for a
+    // file this session must leave exactly as it found it.
+    void Disconnect(bool fold) {
         for (sqlite3_stmt** stmt : {&upsert, &erase, &begin, &commit, &rollback}) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;
         }
+        if (db && !fold) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(db);
         db = nullptr;
+        // Its connections go last, so that closing them folds the log back into the file on
+        // its own thread.
+        checkpointer.reset();
     }
 
     int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -118,39 +165,103 @@ struct SaveStore::Impl {
         return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
     }
 
+    // Every row of a query, as text.
+    int Query(const char* sql, std::vector<std::vector<std::string>>& rows) {
+        rows.clear();
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            std::vector<std::string>& row = rows.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                row.emplace_back(text ? text : "");
+            }
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
     static int OnCommit(void* self, sqlite3*, const char*, int logPages) {
         auto* impl = static_cast<Impl*>(self);
-        if (logPages >= kCheckpointPages && impl->checkpointer) impl->checkpointer->Request();
+        if (impl->checkpointer) impl->checkpointer->Request(logPages);
         return SQLITE_OK;
     }
 
-    // Opens, configures and reads the whole file into memory. On failure `reason` says why
-    // and the connection is left for the caller to drop.
-    Outcome Connect(std::string& reason) {
-        values.clear();
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+    static int OnBusy(void* self, int attempts) {
+        auto* impl = static_cast<Impl*>(self);
+        const Clock::time_point now = Clock::now();
+        // Waiting on this store's own restart of the log is waiting for a sync or two: that
+        // time is not given up on.
+        if (attempts == 0 || (impl->checkpointer && impl->checkpointer->restarting())) impl->busySince = now;
+        if (now - impl->busySince >= kBusyTimeout) return 0;
+        if (attempts < kBusyYields) std::this_thread::yield();
+        else std::this_thread::sleep_for(kBusySleep);
+        return 1;
+    }
+
+    // Learns what the open file holds without changing it. On failure `reason` says why.
+    Outcome Inspect(Format& format, int& version, std::string& reason) {
+        std::vector<std::vector<std::string>> rows;
+        // The first statement reads the header: this is where a file of garbage shows.
+        int rc = Query("PRAGMA user_version", rows);
         if (rc != SQLITE_OK) {
             reason = Error();
-            // Opening only fails over access; the content is not looked at yet.
-            return Outcome::Unwritable;
+            return Classify(rc);
         }
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-        // The first statement reads the header: this is where a file of garbage shows.
-        if ((rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK ||
-            (rc = Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK || (rc = Exec(kJournalSizeLimit)) != SQLITE_OK ||
-            (rc = Exec("CREATE TABLE IF NOT EXISTS ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
-                       "WITHOUT ROWID")) != SQLITE_OK) {
+        version = rows.empty() ? 0 : std::atoi(rows[0][0].c_str());
+        if (version < 0) {
+            reason = "format version " + std::to_string(version) + " is not one this game writes";
+            return Outcome::Unreadable;
+        }
+        // Structure only: a damaged page that still parses would otherwise load changed values.
+        if ((rc = Query("PRAGMA quick_check(1)", rows)) != SQLITE_OK) {
             reason = Error();
             return Classify(rc);
         }
+        if (rows.empty() || rows[0].empty() || rows[0][0] != "ok") {
+            reason = "it fails the integrity check: " + OneLine(rows.empty() ? "no answer" : rows[0][0]);
+            return Outcome::Unreadable;
+        }
+        if (version > kFormatVersion) {
+            format = Format::Newer;
+            return Outcome::Ok;
+        }
+        if ((rc = Query("SELECT type, name FROM sqlite_schema ORDER BY name", rows)) != SQLITE_OK) {
+            reason = Error();
+            return Classify(rc);
+        }
+        if (rows.empty() && version == 0) {
+            format = Format::Fresh;
+            return Outcome::Ok;
+        }
+        std::vector<std::vector<std::string>> columns;
+        if ((rc = Query("SELECT name, type, \"notnull\", pk FROM pragma_table_info('ints')", columns)) != SQLITE_OK) {
+            reason = Error();
+            return Classify(rc);
+        }
+        const std::vector<std::vector<std::string>> expectedColumns = {{"key", "TEXT", "1", "1"},
+                                                                        {"value", "INTEGER", "1", "0"}};
+        const std::vector<std::vector<std::string>> expectedObjects = {{"table", "ints"}};
+        if (rows != expectedObjects || columns != expectedColumns) {
+            std::string names;
+            for (const auto& row : rows) names += (names.empty() ? "" : ", ") + row[0] + " " + row[1];
+            reason = "unknown table layout (" + (names.empty() ? std::string("no tables") : names) + ")";
+            return Outcome::Unreadable;
+        }
+        format = Format::Current;
+        return Outcome::Ok;
+    }
 
+    // Loads every usable value. `tolerant`: a file of another version may lack the table or
+    // its columns; then there is simply nothing to load.
+    Outcome ReadValues(bool tolerant, std::string& reason) {
+        values.clear();
         sqlite3_stmt* select = nullptr;
-        if ((rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ints", -1, &select, nullptr)) != SQLITE_OK) {
+        int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM ints", -1, &select, nullptr);
+        if (rc != SQLITE_OK) {
             reason = Error();
-            return Classify(rc);
+            return tolerant ? Outcome::Ok : Classify(rc);
         }
         int badRows = 0;
         std::string firstBadKey;
@@ -176,22 +287,135 @@ struct SaveStore::Impl {
                       " saved value(s) are not 32-bit integers with a usable key (first: key " + Quoted(firstBadKey) +
                       "); they are ignored");
         }
+        return Outcome::Ok;
+    }
 
-        if ((rc = Prepare("INSERT INTO ints(key, value) VALUES(?1, ?2) "
+    void ReportNewer(int version) {
+        reported = true;
+        Log::Diag("save file " + Quoted(path) + " was written by a newer version of the game (format " +
+                  std::to_string(version) + "; this version knows up to " + std::to_string(kFormatVersion) +
+                  "); its values are loaded where they can be read, but nothing is written to it and progress "
+                  "will not be kept");
+    }
+
+    // Opens the file for the session's writes and loads it. A file of a newer version is only
+    // read: its values stay in memory and the connection is closed untouched.
+    Outcome Connect(std::string& reason) {
+        values.clear();
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            reason = Error();
+            // Opening only fails over access; the content is not looked at yet.
+            return Outcome::Unwritable;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_handler(db, &Impl::OnBusy, this);
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            reason = "the file is read-only";
+            return Outcome::Unwritable;
+        }
+
+        Format format = Format::Fresh;
+        int version = 0;
+        Outcome outcome = Inspect(format, version, reason);
+        if (outcome != Outcome::Ok) return outcome;
+        if (format == Format::Newer) {
+            std::string ignored;
+            ReadValues(true, ignored);
+            Disconnect(false);
+            ReportNewer(version);
+            return Outcome::Ok;
+        }
+        if (format == Format::Current && (outcome = ReadValues(false, reason)) != Outcome::Ok) return outcome;
+
+        // Turned on here first: a connection still reading a new, empty file without the log
+        // would take the other connection's log for a stale one and delete it.
+        if ((rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK) {
+            reason = Error();
+            return Classify(rc) == Outcome::Unreadable ? Outcome::Unreadable : Outcome::Unwritable;
+        }
+        // Every other write to the file than the game's own values happens on the background
+        // connection: making the table and stamping the version.
+        const std::string firstWrite = format == Format::Fresh ? std::string(kCreateTable) + "; " + kStamp : kStamp;
+        checkpointer = std::make_unique<WalCheckpointer>(path, firstWrite, kStamp);
+        rc = checkpointer->Start(kStartTimeout, reason);
+        if (rc != SQLITE_OK) {
+            checkpointer.reset();
+            const int primary = rc & 0xff;
+            return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Outcome::Unreadable : Outcome::Unwritable;
+        }
+
+        if ((rc = Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK || (rc = Exec(kJournalSizeLimit)) != SQLITE_OK ||
+            (rc = Prepare("INSERT INTO ints(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                           &upsert)) != SQLITE_OK ||
             (rc = Prepare("DELETE FROM ints WHERE key = ?1", &erase)) != SQLITE_OK ||
             (rc = Prepare("BEGIN IMMEDIATE", &begin)) != SQLITE_OK ||
             (rc = Prepare("COMMIT", &commit)) != SQLITE_OK || (rc = Prepare("ROLLBACK", &rollback)) != SQLITE_OK) {
             reason = Error();
-            values.clear();
-            return Classify(rc);
+            return Outcome::Unwritable;
         }
-
         // Replaces the library's own checkpointing, which would sync the disk inside a write.
-        checkpointer = std::make_unique<WalCheckpointer>(path);
         sqlite3_wal_hook(db, &Impl::OnCommit, this);
         return Outcome::Ok;
+    }
+
+    // Loads the file through a connection that cannot write. Ok with `format` set, or why not.
+    Outcome ConnectForReading(const std::string& name, int flags, Format& format, int& version, std::string& reason) {
+        values.clear();
+        if (sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            reason = Error();
+            return Outcome::Unwritable;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        const Outcome outcome = Inspect(format, version, reason);
+        if (outcome != Outcome::Ok || format == Format::Fresh) return outcome;
+        return ReadValues(format == Format::Newer, reason);
+    }
+
+    // The file opens for reading but not for writing: its values stay for the session.
+    void OpenReadOnly(const std::string& whyNotWritable) {
+        Disconnect(false);
+        values.clear();
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            ReportUnwritable(whyNotWritable);
+            return;
+        }
+        Format format = Format::Fresh;
+        int version = 0;
+        std::string reason;
+        bool logIgnored = false;
+        Outcome outcome = ConnectForReading(path, SQLITE_OPEN_READONLY, format, version, reason);
+        if (outcome == Outcome::Unwritable) {
+            Disconnect(false);
+            outcome = ConnectForReading(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, format, version,
+                                        reason);
+            logIgnored = fs::file_size(path + "-wal", ec) > 0 && !ec;
+        }
+        Disconnect(false);
+        if (outcome == Outcome::Unreadable) {
+            values.clear();
+            reported = true;
+            Log::Diag("save file " + Quoted(path) + " is not a readable save (" + reason +
+                      ") and cannot be moved aside or written (" + whyNotWritable +
+                      "); starting from defaults, and progress will not be kept");
+            return;
+        }
+        if (outcome != Outcome::Ok || format == Format::Fresh) {
+            values.clear();
+            ReportUnwritable(whyNotWritable);
+            return;
+        }
+        if (format == Format::Newer) {
+            ReportNewer(version);
+            return;
+        }
+        reported = true;
+        Log::Diag("save file " + Quoted(path) + " can be read but not written (" + whyNotWritable + "); its " +
+                  std::to_string(values.size()) + " value(s) are loaded, but progress will not be kept" +
+                  (logIgnored ? "; its last changes, in " + Quoted(path + "-wal") + ", could not be read" : ""));
     }
 
     static int Step(sqlite3_stmt* stmt) {
@@ -270,23 +494,23 @@ std::unique_ptr<SaveStore> SaveStore::Open(const std::string& path) {
     if (outcome == Outcome::Unreadable) {
         std::string moved;
         const bool wasMoved = MoveAside(path, moved);
-        impl->Disconnect();
+        // What was moved aside is kept exactly as found, its log included.
+        impl->Disconnect(false);
         if (wasMoved) {
             std::error_code ec;
             fs::remove(path + "-shm", ec);
             Log::Diag("save file " + Quoted(path) + " is not a readable save (" + reason + "); moved it to " +
                       Quoted(moved) + " and starting from defaults");
             outcome = impl->Connect(reason);
+            if (outcome == Outcome::Unreadable) outcome = Outcome::Unwritable;
         } else {
-            reason = "it is not a readable save and could not be moved aside";
-            outcome = Outcome::Unwritable;
+            reason = "it is not a readable save (" + reason + ") and could not be moved aside";
+            impl->values.clear();
+            impl->ReportUnwritable(reason);
+            return std::unique_ptr<SaveStore>(new SaveStore(std::move(impl)));
         }
     }
-    if (outcome != Outcome::Ok) {
-        impl->Disconnect();
-        impl->values.clear();
-        impl->ReportUnwritable(reason);
-    }
+    if (outcome == Outcome::Unwritable) impl->OpenReadOnly(reason);
     return std::unique_ptr<SaveStore>(new SaveStore(std::move(impl)));
 }
 

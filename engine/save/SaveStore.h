@@ -7,10 +7,13 @@
 namespace meadow {
 
 // The player's progress: string keys to 32-bit integers. Reads come from memory; every write
-// is committed to the file before the call returns, so a killed process loses nothing.
-// When the file cannot be written the values live on in memory for the rest of the session
-// and the problem is reported once; a file that is not a save is moved aside and the store
-// starts empty. Main thread only.
+// is committed to the file before the call returns, so a killed process loses nothing, and no
+// write waits for the disk: syncing and the upkeep of the write-ahead log happen on a thread
+// of the store's own.
+// When the file cannot be written (a read-only folder, a file from a newer version of the
+// game) the values it holds are loaded and live on in memory for the rest of the session, and
+// this is reported once. A file that is not a save this version understands (damaged, or of
+// an unknown layout) is moved aside and the store starts empty. Main thread only.
 class SaveStore {
 public:
     // Longer keys, and the empty key, are refused.
@@ -39,8 +42,8 @@ public:
     // Diagnostics of the open file ("wal", 1 = NORMAL); "" and -1 without a file.
     std::string JournalMode() const;
     int SynchronousLevel() const;
-    // The log is copied back into the file in the background; this waits until that has
-    // caught up (true) or `timeoutMs` passed (false). For tests and tools.
+    // The log is copied back into the file, and restarted, in the background; this waits
+    // until that has caught up (true) or `timeoutMs` passed (false). For tests and tools.
     bool WaitForCheckpoints(int timeoutMs) const;
 
 private:

@@ -2,12 +2,49 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
 namespace meadow {
+namespace {
 
-WalCheckpointer::WalCheckpointer(std::string path) : _path(std::move(path)) {}
+constexpr const char* kSetup = "PRAGMA synchronous=NORMAL";
+// A restart keeps this much of the log file to be written over in place; writing within the
+// file costs less than growing it.
+constexpr std::uintmax_t kLogLimit = 4u << 20;
+// Cutting a large log back frees its blocks while the write lock is held, several ms per
+// 16 MiB on a busy disk; a log left large by a long burst is cut back over a few restarts.
+constexpr std::uintmax_t kTrimStep = 16u << 20;
+// Restarting costs a sync while holding the write lock, which a write arriving meanwhile
+// waits for: rare restarts make that rare. This many 4 KiB pages keep the file within the
+// limit.
+constexpr int kRestartPages = 768;
+// While the copy lags behind a game that has stopped writing, the next pass comes this soon.
+constexpr auto kRetryDelay = std::chrono::milliseconds(5);
+// The game's writes hold the write lock for microseconds; another copy of the game may hold
+// it longer, and nothing here is in a hurry.
+constexpr int kBusyTimeoutMs = 1000;
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+int OpenConnection(const std::string& path, sqlite3** db) {
+    // No create flag: the game's connection made the file, and if it went away since there is
+    // nothing to look after.
+    const int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (*db) {
+        sqlite3_extended_result_codes(*db, 1);
+        sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+    }
+    return rc;
+}
+
+} // namespace
+
+WalCheckpointer::WalCheckpointer(std::string path, std::string firstWrite, std::string restartWrite)
+    : _path(std::move(path)), _firstWrite(std::move(firstWrite)), _restartWrite(std::move(restartWrite)) {}
 
 WalCheckpointer::~WalCheckpointer() {
     {
@@ -18,59 +55,168 @@ WalCheckpointer::~WalCheckpointer() {
     if (_thread.joinable()) _thread.join();
 }
 
-void WalCheckpointer::Request() noexcept {
+int WalCheckpointer::Start(std::chrono::milliseconds timeout, std::string& error) {
+    std::unique_lock lock(_mutex);
+    try {
+        _thread = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+        error = std::string("no thread for the background copy: ") + e.what();
+        return SQLITE_ERROR;
+    }
+    if (!_started.wait_for(lock, timeout, [this] { return _state != State::Starting; })) {
+        error = "the first write did not finish in time";
+        return SQLITE_BUSY;
+    }
+    error = _startError;
+    return _startCode;
+}
+
+void WalCheckpointer::Request(int logPages) noexcept {
+    if (logPages < kRestartPages) return;
     {
         std::lock_guard lock(_mutex);
-        if (_stop) return;
+        if (_stop || _state != State::Ready || _requested) return;
         _requested = true;
-        if (!_thread.joinable()) {
-            // Without a thread the log simply grows until the store closes and folds it back.
-            try {
-                _thread = std::thread([this] { Run(); });
-            } catch (const std::system_error&) {
-                _requested = false;
-                return;
-            }
-        }
     }
     _wake.notify_one();
 }
 
 bool WalCheckpointer::WaitUntilIdle(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(_mutex);
-    return _idle.wait_for(lock, timeout, [this] { return !_requested && !_running; });
+    return _idle.wait_for(lock, timeout,
+                          [this] { return _stop || _state != State::Ready || (!_requested && !_busy); });
+}
+
+int WalCheckpointer::Begin(std::string& error) {
+    int rc = OpenConnection(_path, &_db);
+    if (rc == SQLITE_OK) rc = OpenConnection(_path, &_pin);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errstr(rc);
+        return rc;
+    }
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kLogLimit);
+    if ((rc = Exec(_db, kSetup)) != SQLITE_OK || (rc = Exec(_db, limit.c_str())) != SQLITE_OK ||
+        (rc = Exec(_db, "BEGIN IMMEDIATE")) != SQLITE_OK) {
+        error = sqlite3_errmsg(_db);
+        return rc;
+    }
+    if ((rc = Exec(_db, _firstWrite.c_str())) != SQLITE_OK || (rc = Exec(_db, "COMMIT")) != SQLITE_OK) {
+        error = sqlite3_errmsg(_db);
+        if (!sqlite3_get_autocommit(_db)) Exec(_db, "ROLLBACK");
+        return rc;
+    }
+    // The first write left a frame in the log that is not yet copied back, so the read below
+    // lands on the log, where it protects it.
+    if (!Pin()) {
+        error = sqlite3_errmsg(_pin);
+        return sqlite3_extended_errcode(_pin);
+    }
+    _lagging = true;
+    return SQLITE_OK;
+}
+
+bool WalCheckpointer::Pin() {
+    _pinned = Exec(_pin, "BEGIN; SELECT 1 FROM sqlite_schema LIMIT 1") == SQLITE_OK;
+    if (!_pinned && !sqlite3_get_autocommit(_pin)) Exec(_pin, "ROLLBACK");
+    return _pinned;
+}
+
+void WalCheckpointer::Unpin() {
+    if (_pinned) Exec(_pin, "COMMIT");
+    _pinned = false;
+}
+
+bool WalCheckpointer::Pass() {
+    // A log that is not all copied back cannot be restarted by anyone, so the read may let
+    // go for a moment; moved to the log's end, it lets this pass copy all of it.
+    if (_lagging) {
+        Unpin();
+        Pin();
+    }
+    int logPages = -1;
+    int copiedPages = -1;
+    // Passive: never takes the write lock, so the game keeps appending meanwhile.
+    const int rc = sqlite3_wal_checkpoint_v2(_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+    if (rc != SQLITE_OK) return (rc & 0xff) == SQLITE_BUSY; // another process is copying: later
+    if (logPages <= 0) return false;
+    if (copiedPages < logPages) {
+        // The game wrote while this pass ran.
+        Unpin();
+        Pin();
+        _lagging = true;
+        return true;
+    }
+    _lagging = false;
+    std::error_code ec;
+    const std::uintmax_t logBytes = std::filesystem::file_size(_path + "-wal", ec);
+    if (ec || (logPages < kRestartPages && logBytes <= kLogLimit)) return false;
+    if (!Restart(logBytes)) return true;
+    _lagging = true;
+    const std::uintmax_t after = std::filesystem::file_size(_path + "-wal", ec);
+    return !ec && after > kLogLimit;
+}
+
+bool WalCheckpointer::Restart(std::uintmax_t logBytes) {
+    const std::uintmax_t limit = std::max(kLogLimit, logBytes > kTrimStep ? logBytes - kTrimStep : 0);
+    const std::string pragma = "PRAGMA journal_size_limit=" + std::to_string(limit);
+    Exec(_db, pragma.c_str());
+    // Holding the write lock first keeps the game from writing into the all-copied log in the
+    // moment the read lets go; it waits for this one write and its sync.
+    if (Exec(_db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;
+    _restarting.store(true, std::memory_order_release);
+    Unpin();
+    int rc = Exec(_db, _restartWrite.c_str());
+    if (rc == SQLITE_OK) rc = Exec(_db, "COMMIT");
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(_db)) Exec(_db, "ROLLBACK");
+    _restarting.store(false, std::memory_order_release);
+    Pin();
+    return rc == SQLITE_OK;
 }
 
 void WalCheckpointer::Run() {
-    sqlite3* db = nullptr;
-    for (;;) {
+    std::string error;
+    const int rc = Begin(error);
+    {
+        std::lock_guard lock(_mutex);
+        _state = rc == SQLITE_OK ? State::Ready : State::Failed;
+        _startCode = rc;
+        _startError = error;
+        // A log left by a session that was killed is copied back at once.
+        _busy = rc == SQLITE_OK;
+    }
+    _started.notify_all();
+
+    while (rc == SQLITE_OK) {
         {
             std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _requested || _stop; });
+            // Behind: the next write, or a short pause, brings the next pass. Caught up: only
+            // a request does.
+            const auto woken = [this] { return _requested || _stop; };
+            if (_busy) _wake.wait_for(lock, kRetryDelay, woken);
+            else _wake.wait(lock, woken);
             if (_stop) break;
             _requested = false;
-            _running = true;
+            _busy = true;
         }
-        if (!db) {
-            // No create flag: if the file went away there is nothing to copy back into.
-            if (sqlite3_open_v2(_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-                SQLITE_OK) {
-                // NORMAL: the log is synced before copying and the file after, never per write.
-                sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            } else {
-                sqlite3_close(db);
-                db = nullptr;
-            }
-        }
-        // Passive: never blocks the game's connection, which keeps appending meanwhile.
-        if (db) sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        const bool more = Pass();
         {
             std::lock_guard lock(_mutex);
-            _running = false;
+            _busy = more;
         }
-        _idle.notify_all();
+        if (!more) _idle.notify_all();
     }
-    sqlite3_close(db);
+
+    Unpin();
+    sqlite3_close(_pin);
+    sqlite3_close(_db);
+    _pin = nullptr;
+    _db = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        _busy = false;
+        _requested = false;
+    }
+    _idle.notify_all();
 }
 
 } // namespace meadow

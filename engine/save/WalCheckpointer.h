@@ -1,38 +1,83 @@
 #pragma once
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
+struct sqlite3;
+
 namespace meadow {
 
-// Copies a save file's write-ahead log back into the file on a thread of its own, through a
-// connection of its own. A checkpoint syncs the disk; doing it here keeps that wait out of
-// the game's writes while still bounding the log over a long session.
+// The save file's housekeeping, on a thread and connections of its own: copying the
+// write-ahead log back into the file (which syncs the disk), and restarting the log from its
+// start once all of it is copied.
+//
+// A restart is the costly part: whoever writes first into a restarted log writes a fresh log
+// header, syncs it, and shortens the file to its size limit. Left to the library, that is the
+// game's next write. So this thread keeps a read open at the end of the log, which stops any
+// other connection from restarting it, and makes each restart itself with a small write of
+// its own. The game's connection then only ever appends to the log.
 class WalCheckpointer {
 public:
-    explicit WalCheckpointer(std::string path);
+    // `firstWrite` runs once, in a transaction, when the thread starts (it also opens the
+    // session's log); `restartWrite` is the small write that restarts the log. Both are SQL.
+    WalCheckpointer(std::string path, std::string firstWrite, std::string restartWrite);
+    // Stops the thread and closes its connections; if they are the file's last, closing folds
+    // the log back into the file and removes it, here rather than on the caller's thread.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-    // Asks for one checkpoint soon; requests made while one runs fold into the next.
-    // The thread starts on the first request. Safe to call from the library's callbacks.
-    void Request() noexcept;
+    // Starts the thread and waits until its first write is committed. Returns the library's
+    // result code (SQLITE_OK on success), with `error` saying what failed.
+    int Start(std::chrono::milliseconds timeout, std::string& error);
 
-    // Blocks until no request is waiting or running; false if that took longer than `timeout`.
+    // Told after each commit, with the pages now in the log; once there are enough, the log
+    // is copied back and restarted right after this write. Safe in the library's callbacks.
+    void Request(int logPages) noexcept;
+
+    // True while this thread holds the write lock for a restart: a writer waiting for the lock
+    // then waits for a few disk syncs, not for another process.
+    bool restarting() const noexcept { return _restarting.load(std::memory_order_acquire); }
+
+    // Blocks until the log is copied back and restarted, or nothing is asked; false if that
+    // took longer than `timeout`.
     bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
 private:
+    enum class State { Starting, Ready, Failed };
+
     void Run();
+    int Begin(std::string& error);
+    // One pass: copy what the open read allows, then move the read on or restart the log.
+    // True when another pass is needed to catch up.
+    bool Pass();
+    bool Pin();
+    void Unpin();
+    bool Restart(std::uintmax_t logBytes);
 
     std::string _path;
+    std::string _firstWrite;
+    std::string _restartWrite;
+    sqlite3* _db = nullptr;  // copies the log back, and makes the restarts
+    sqlite3* _pin = nullptr; // holds the read at the end of the log
+    bool _pinned = false;
+    // The read sits where the log is known not to be all copied back, so moving it is safe.
+    bool _lagging = false;
+    std::atomic<bool> _restarting{false};
+
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     mutable std::condition_variable _idle;
+    std::condition_variable _started;
+    State _state = State::Starting;
+    int _startCode = 0;
+    std::string _startError;
     bool _requested = false;
-    bool _running = false;
+    bool _busy = false;
     bool _stop = false;
     std::thread _thread;
 };

@@ -411,8 +411,8 @@ TEST_F(SaveStoreTest, FailingWritesAreReportedOnceAndCaughtUpLater) {
 
 TEST_F(SaveStoreTest, LongSessionKeepsTheLogBounded) {
     // Every write adds a 4 KiB page to the log: 3000 writes would leave 12 MB there without
-    // checkpoints, and 4 MB with the library's own ones (which sync inside a write). The
-    // background copy restarts the log after each burst, so it never holds much more than one.
+    // checkpoints. The background copy restarts the log once it holds about 3 MiB, so between
+    // bursts the file never passes 4 MiB.
     constexpr int kBursts = 10;
     constexpr int kWritesPerBurst = 300;
     auto store = SaveStore::Open(_file);
@@ -423,7 +423,7 @@ TEST_F(SaveStoreTest, LongSessionKeepsTheLogBounded) {
         largest = std::max(largest, fs::file_size(_file + "-wal"));
         ASSERT_TRUE(store->WaitForCheckpoints(10000));
     }
-    EXPECT_LT(largest, 2u << 20) << "log size " << largest;
+    EXPECT_LE(largest, 4u << 20) << "log size " << largest;
     store.reset();
     EXPECT_EQ(SaveStore::Open(_file)->GetInt("coins", -1), kBursts * kWritesPerBurst);
 }
