@@ -12,8 +12,10 @@ void Cell::Disable() {
     if (!_grassPainter) return;
     // The callback holds the cell, so its index list outlives the routine whatever happens
     // to the grid meanwhile.
-    std::shared_ptr<Cell> self = shared_from_this();
-    _grassPainter->TemporaryHideGrassByIndices(grassIndices, [self] { self->Enable(); });
+    if (std::shared_ptr<Cell> self = _self.lock())
+        _grassPainter->TemporaryHideGrassByIndices(grassIndices, [self] { self->Enable(); });
+    else
+        _grassPainter->TemporaryHideGrassByIndices(grassIndices, [this] { Enable(); });
 }
 
 } // namespace meadow

@@ -13,7 +13,7 @@ class GrassField;
 // stands. Eating it hides the grass until it has grown back (the grass field's routine then
 // enables the cell again). Cells are shared so that a routine or an interactor holding one
 // keeps it alive across a rebuild of the grid.
-class Cell : public std::enable_shared_from_this<Cell> {
+class Cell {
 public:
     explicit Cell(Vec3 center);
 
@@ -28,7 +28,10 @@ public:
     void Enable() { enabled = true; }
 
 private:
+    friend class Grid;
     Ref<GrassField> _grassPainter;
+    // Set by the grid that made the cell; a cell made on its own must outlive its hiding.
+    std::weak_ptr<Cell> _self;
 };
 
 } // namespace meadow

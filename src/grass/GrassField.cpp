@@ -1,5 +1,7 @@
 #include "src/grass/GrassField.h"
 
+#include <algorithm>
+
 #include "engine/app/Memory.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/GameObject.h"
@@ -103,7 +105,8 @@ void GrassField::UpdateMesh(bool sizeChanged) {
     mesh->SetUVs(0, _lengths);
     mesh->SetColors(_colors);
     mesh->SetNormals(_normals);
-    mesh->RecalculateBounds();
+    // The box of the positions, kept as they were placed (every point stands by now).
+    mesh->SetBounds(vertices.empty() ? Aabb() : Aabb::FromMinMax(_low, _high));
     if (_grassRenderer) _grassRenderer->Rebuild();
 }
 
@@ -118,6 +121,9 @@ void GrassField::AddVertices() {
         for (float z = _helperCenter.y - _helperExtents.y; z <= _edgeY; z += _gap) {
             _position = {x, 0.f, z};
             if (IsInNoGrassCircle(_position)) continue;
+            if (vertices.empty()) _low = _high = _position;
+            _low = {std::min(_low.x, x), 0.f, std::min(_low.z, z)};
+            _high = {std::max(_high.x, x), 0.f, std::max(_high.z, z)};
             vertices.push_back(_position);
             _normals.push_back(_normal);
             _indicies.push_back(_vertexCount);
@@ -146,8 +152,22 @@ void GrassField::CreateGrid() {
 
 void GrassField::WriteGrassIndicesInGridCells(Grid& grid) const {
     const int n = static_cast<int>(vertices.size());
-    for (int i = 0; i < n; ++i)
-        if (Cell* cell = grid.GetCell(vertices[static_cast<std::size_t>(i)]).get()) cell->AddGrassIndex(i);
+    // Counted first, so every cell's list is made once at its size.
+    std::vector<int>& slots = _slots;
+    slots.resize(static_cast<std::size_t>(n));
+    std::vector<int> counts(grid.cells.size(), 0);
+    for (int i = 0; i < n; ++i) {
+        const int slot = grid.SlotOf(vertices[static_cast<std::size_t>(i)]);
+        slots[static_cast<std::size_t>(i)] = slot;
+        if (slot >= 0) ++counts[static_cast<std::size_t>(slot)];
+    }
+    for (std::size_t s = 0; s < counts.size(); ++s)
+        if (counts[s] > 0 && grid.cells[s]) grid.cells[s]->grassIndices.reserve(static_cast<std::size_t>(counts[s]));
+    for (int i = 0; i < n; ++i) {
+        const int slot = slots[static_cast<std::size_t>(i)];
+        if (slot < 0) continue;
+        if (Cell* cell = grid.cells[static_cast<std::size_t>(slot)].get()) cell->AddGrassIndex(i);
+    }
     grid.RemoveExtraCells();
 }
 

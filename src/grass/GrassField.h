@@ -91,6 +91,8 @@ private:
     Vec3 _position;
     int _vertexCount = 0;
     float _edgeX = 0.f, _edgeY = 0.f;
+    Vec3 _low, _high;                  // corners of the placed points
+    mutable std::vector<int> _slots;  // grid slot of each point while filing them
 };
 
 } // namespace meadow

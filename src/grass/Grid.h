@@ -18,13 +18,15 @@ public:
     int columnCount = 0;
 
     // Lays out fresh cells for a field of `size` centred at `center`; the old ones are dropped
-    // (whoever still holds one keeps it).
+    // (whoever still holds one keeps it, and with it the rest of its array).
     void Create(Vec2 size, Vec2 center, float cellSize);
     // The cell whose square holds the point's x and z, or none: outside the grid, before the
     // first Create, or a slot emptied for holding no grass. Constant time, no allocation.
     const std::shared_ptr<Cell>& GetCell(Vec3 position) const;
     // Empties every slot whose cell holds no grass.
     void RemoveExtraCells();
+    // Row-major index of the slot under the point, or -1 off the grid.
+    int SlotOf(Vec3 position) const;
 
     // Row-major slot [row, column]; may be empty.
     const std::shared_ptr<Cell>& At(int row, int column) const {

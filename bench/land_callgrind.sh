@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Instruction counts of a house upgrade's grass work, where wall time is too noisy to compare.
+# Runs `GrassBench --callgrind` under callgrind (collection only around each ModifySize), then
+# prints for L = 5, 20, 50 the instructions of growing L -> L + 1 and of filling L + 1 from
+# empty, in all and for placing the lattice points alone (GrassField::AddVertices).
+#
+#   bench/land_callgrind.sh [build-dir]
+set -euo pipefail
+build=${1:-build}
+bin="$build/bench/GrassBench"
+[ -x "$bin" ] || { echo "land_callgrind: no $bin; build the benches first" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" "$bin" --callgrind \
+    >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
+for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
+    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
+    total=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
+    lattice=$(callgrind_annotate --inclusive=yes "$f" 2>/dev/null | grep 'GrassField::AddVertices' | head -1 |
+        awk '{gsub(",", "", $1); print $1}')
+    echo "$label ${total:-0} ${lattice:-0}"
+done | awk '
+{ split($1, p, "-"); kind[p[1], p[2]] = 1; total[p[1], p[2]] = $2; lattice[p[1], p[2]] = $3; levels[p[2]] = 1 }
+END {
+    printf "%-6s %14s %14s %8s %14s %14s %8s\n", "level", "grow Ir", "fill Ir", "ratio", "grow lattice", "fill lattice", "ratio"
+    n = split("5 20 50", ls, " ")
+    for (i = 1; i <= n; ++i) {
+        L = ls[i]
+        printf "%-6s %14d %14d %8.3f %14d %14d %8.3f\n", L, total["grow", L], total["fill", L],
+            total["grow", L] / total["fill", L], lattice["grow", L], lattice["fill", L],
+            (lattice["fill", L] ? lattice["grow", L] / lattice["fill", L] : 0)
+    }
+}'
