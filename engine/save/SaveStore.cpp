@@ -329,12 +329,6 @@ struct SaveStore::Impl {
         }
         if (format == Format::Current && (outcome = ReadValues(false, reason)) != Outcome::Ok) return outcome;
 
-        // Turned on here first: a connection still reading a new, empty file without the log
-        // would take the other connection's log for a stale one and delete it.
-        if ((rc = Exec("PRAGMA journal_mode=WAL")) != SQLITE_OK) {
-            reason = Error();
-            return Classify(rc) == Outcome::Unreadable ? Outcome::Unreadable : Outcome::Unwritable;
-        }
         // Every other write to the file than the game's own values happens on the background
         // connection: making the table and stamping the version.
         const std::string firstWrite = format == Format::Fresh ? std::string(kCreateTable) + "; " + kStamp : kStamp;

@@ -94,6 +94,22 @@ int WalCheckpointer::Begin(std::string& error) {
         error = sqlite3_errstr(rc);
         return rc;
     }
+    std::string mode;
+    rc = sqlite3_exec(
+        _db, "PRAGMA journal_mode=WAL",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &mode, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(_db);
+        return rc;
+    }
+    if (mode != "wal") {
+        error = "the file cannot keep a write-ahead log (its journal stays '" + mode + "')";
+        return SQLITE_CANTOPEN;
+    }
     const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kLogLimit);
     if ((rc = Exec(_db, kSetup)) != SQLITE_OK || (rc = Exec(_db, limit.c_str())) != SQLITE_OK ||
         (rc = Exec(_db, "BEGIN IMMEDIATE")) != SQLITE_OK) {
