@@ -338,6 +338,9 @@ void Box2DWorld::SyncCollider(Collider2DEntry& e) {
         e.pos = p;
         e.rot = r;
         e.ownBody->SetTransform(ToB2(XY(p)), AngleOf(r));
+        // Contacts between a static body and a sleeper are not updated: wake what it touched,
+        // or a trigger moved off a sleeping body would never end the overlap.
+        for (b2ContactEdge* ce = e.ownBody->GetContactList(); ce; ce = ce->next) ce->other->SetAwake(true);
     }
     if (c.gameObject().layer() != e.layer) {
         e.layer = c.gameObject().layer();
@@ -526,24 +529,28 @@ void Box2DWorld::DeliverTrigger(Collider2D& self, Collider2D& other, bool enter,
     if (selfBody && &selfBody->gameObject() != targets[0]) targets[1] = &selfBody->gameObject();
     Ref<Collider2D> otherRef(&other);
     Ref<GameObject> second(targets[1]);
+    // One list per nesting level (a hook may end further overlaps, which delivers from inside
+    // this one), kept between steps so a warm delivery allocates nothing.
+    if (_hookDepth == _hookLists.size()) _hookLists.emplace_back();
+    std::vector<Ref<Component>>& comps = _hookLists[_hookDepth++];
     for (int t = 0; t < 2; ++t) {
         GameObject* go = t == 0 ? targets[0] : second.get();
         if (!go) continue;
-        // Local list: a hook may end further overlaps, which delivers from inside this one.
-        std::vector<Ref<Component>> comps;
-        comps.reserve(go->components().size());
+        comps.clear();
         for (auto& comp : go->components()) comps.emplace_back(comp.get());
         for (auto& ref : comps) {
             Component* comp = ref.get();
             if (!comp || !comp->isActiveAndEnabled()) continue;
             Collider2D* o = otherRef.get();
-            if (!o) return;
+            if (!o) break;
             if (enter)
                 comp->OnTriggerEnter2D(*o);
             else
                 comp->OnTriggerExit2D(*o);
         }
     }
+    comps.clear();
+    --_hookDepth;
 }
 
 // --- Queries ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 namespace meadow {
 
+class Component;
 class Scene;
 class Rigidbody2D;
 
@@ -125,6 +127,8 @@ private:
     std::vector<TriggerPair> _touchingTriggers, _scratchTriggers, _triggerEvents, _dispatching;
     std::size_t _dispatchNext = 0;  // the event of _dispatching being delivered
     int _dispatchSide = 0;          // and to which side: 0 for a, 1 for b
+    std::deque<std::vector<Ref<Component>>> _hookLists;  // deque: a deeper level never moves a shallower one
+    std::size_t _hookDepth = 0;
 };
 
 } // namespace meadow

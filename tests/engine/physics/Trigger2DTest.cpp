@@ -184,6 +184,12 @@ TEST(Trigger2D, ADestroyedSideEndsTheOverlapAndASleepingOneKeepsIt) {
     w.Advance(3.0);
     EXPECT_TRUE(rb->IsSleeping());
     EXPECT_EQ(wolfLog->events.size(), 3u);
+
+    // The trigger moved off the sleeper: the overlap ends all the same.
+    wolf->transform().SetPosition(Vec3(10.f, 0.f, 0.f));
+    w.Step(2);
+    EXPECT_EQ(wolfLog->events.back(), "exit sleeper");
+    EXPECT_EQ(wolfLog->events.size(), 4u);
 }
 
 TEST(Trigger2D, AHookThatSwitchesItsObjectOffBeforeTheOtherSideHeardCancelsTheOverlap) {
