@@ -127,7 +127,8 @@ private:
     std::vector<TriggerPair> _touchingTriggers, _scratchTriggers, _triggerEvents, _dispatching;
     std::size_t _dispatchNext = 0;  // the event of _dispatching being delivered
     int _dispatchSide = 0;          // and to which side: 0 for a, 1 for b
-    std::deque<std::vector<Ref<Component>>> _hookLists;  // deque: a deeper level never moves a shallower one
+    // A list of hook targets per nesting level; a deque, so a deeper level never moves a shallower one.
+    std::deque<std::vector<Ref<Component>>> _hookLists;
     std::size_t _hookDepth = 0;
 };
 
