@@ -53,11 +53,12 @@ void SheepManager::AddSheep(int quantity, Vec3 position, Vec3 forward, bool spaw
 void SheepManager::ThrowIn(Sheep& s, Vec3 position, Vec3 forward) {
     s.Hide();
     PoolManager* pool = PoolManager::instance();
-    if (!pool) return;
     const Vec3 lifted = s.transform().position() + s.transform().up() * kDummyLift;
-    auto* d =
-        dynamic_cast<DummySheep*>(pool->Instantiate(_dummySheepTemplate, lifted, s.transform().rotation(), nullptr));
+    PoolObject* taken =
+        pool ? pool->Instantiate(_dummySheepTemplate, lifted, s.transform().rotation(), nullptr) : nullptr;
+    auto* d = dynamic_cast<DummySheep*>(taken);
     if (!d) {
+        if (taken) taken->DestroyPoolObject();
         // Without a dummy the bought sheep would stay hidden for good; it walks in instead.
         s.Show(position, s.transform().rotation(), false);
         return;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/physics/Rigidbody.h"
+#include "src/feedback/PoolObject.h"
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
 #include "src/wool/DummySheep.h"
@@ -140,13 +141,25 @@ TEST_F(SheepManagerTest, ThePriceFollowsTheHerdSize) {
     EXPECT_EQ(h.herd->SheepCostCount(), INT_MAX);
 }
 
-TEST_F(SheepManagerTest, WithoutADummyABoughtSheepWalksInRatherThanStayingHidden) {
-    h.herd->_dummySheepTemplate = nullptr;
-    h.herd->AddSheep(1, {3.f, 0.f, 3.f}, Vec3::forward(), true);
-    Sheep* s = SheepAt(0);
-    EXPECT_TRUE(s->gameObject().activeSelf());
-    EXPECT_NEAR(Vec3::Distance(s->transform().position(), {3.f, 0.f, 3.f}), 0.f, 1e-5f);
-    EXPECT_EQ(h.sheepCounter->value(), 1);
+TEST(SheepManagerDummyTest, WithoutADummyABoughtSheepWalksInRatherThanStayingHidden) {
+    Prefab crate{"Crate", [](GameObject& root) { root.AddComponent<PoolObject>(); }};
+    enum class Fault { NoTemplate, NotADummy, NoPool };
+    for (Fault fault : {Fault::NoTemplate, Fault::NotADummy, Fault::NoPool}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        test::TestWorld w{0.02f};
+        test::HerdScene h{w};
+        if (fault == Fault::NoTemplate) h.herd->_dummySheepTemplate = nullptr;
+        if (fault == Fault::NotADummy) h.herd->_dummySheepTemplate = &crate;
+        if (fault == Fault::NoPool) w.scene().DestroyImmediate(&h.pool->gameObject());
+        h.herd->AddSheep(1, {3.f, 0.f, 3.f}, Vec3::forward(), true);
+        Sheep* s = h.herd->sheep()[0].get();
+        EXPECT_TRUE(s->gameObject().activeSelf());
+        EXPECT_NEAR(Vec3::Distance(s->transform().position(), {3.f, 0.f, 3.f}), 0.f, 1e-5f);
+        EXPECT_EQ(h.sheepCounter->value(), 1);
+        if (fault == Fault::NotADummy) {
+            EXPECT_EQ(h.pool->WaitingCount(static_cast<int>(crate.instanceId())), 1) << "the wrong copy goes back";
+        }
+    }
 }
 
 }  // namespace
