@@ -30,7 +30,9 @@ std::string AppOptions::Usage() {
            "  --seed N              seed the random generator\n"
            "  --help                this text\n"
            "Without a display the game runs headless for 300 frames and writes a screenshot and a\n"
-           "report under ./out/.\n";
+           "report under ./out/.\n"
+           "The game's data is read from $MEADOW_ASSETS when set, else from an assets folder beside\n"
+           "the executable (or one level up), else from the source tree it was built from.\n";
 }
 
 std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args, std::string& error) {

@@ -6,10 +6,24 @@
 
 #include "engine/app/Memory.h"
 
+// The address and thread sanitizers bring their own allocator, which keeps freed blocks in
+// quarantine and never hands pages back, whatever is asked of the system allocator.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MEADOW_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define MEADOW_OWN_ALLOCATOR 1
+#endif
+#endif
+
 namespace meadow {
 namespace {
 
 TEST(MemoryTest, CollectHandsFreedHeapBackToTheSystem) {
+#ifdef MEADOW_OWN_ALLOCATOR
+    GTEST_SKIP() << "built with a sanitizer, whose allocator never returns freed pages to the system, so there is "
+                    "nothing for a collection to hand back";
+#endif
     // Many small blocks come from the heap itself, not from their own mappings, so freeing
     // them leaves the pages with the process. A block made after them pins the top of the
     // heap, so free() cannot shrink it on its own and only a collection can give the pages back.
