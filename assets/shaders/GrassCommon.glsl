@@ -1,0 +1,145 @@
+// Blade building shared by the grass kernels. Include it after the draw buffers: reserving a
+// tuft's triangles touches _DrawTrianglesCount and _Args.
+
+uint GrassHash(uint x) {
+    x ^= x >> 16;
+    x *= 0x7feb352du;
+    x ^= x >> 15;
+    x *= 0x846ca68bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// Uniform in [0, 1); advances the seed.
+float GrassRand(inout uint seed) {
+    seed = GrassHash(seed);
+    return float(seed >> 8) * (1.0 / 16777216.0);
+}
+
+// Grazed points are lowered to y = -10 until they grow back.
+bool GrassHidden(vec3 localPosition) { return localPosition.y < -5.0; }
+
+float GrassEdgeSide(vec2 a, vec2 b, vec2 p) {
+    vec2 e = b - a;
+    return (e.x * (p.y - a.y) - e.y * (p.x - a.x)) / max(length(e), 1e-6);
+}
+
+// Whether a ground point (world x, z) lies inside the quad the view covers on the ground,
+// or within `margin` of it. A quad of no area (none cast yet) holds everything.
+bool GrassInFootprint(vec2 p, vec2 a, vec2 b, vec2 c, vec2 d, float margin) {
+    float area = (a.x * b.y - b.x * a.y) + (b.x * c.y - c.x * b.y) + (c.x * d.y - d.x * c.y) + (d.x * a.y - a.x * d.y);
+    if (abs(area) < 1e-6) return true;
+    float s = sign(area);
+    return s * GrassEdgeSide(a, b, p) >= -margin && s * GrassEdgeSide(b, c, p) >= -margin &&
+           s * GrassEdgeSide(c, d, p) >= -margin && s * GrassEdgeSide(d, a, p) >= -margin;
+}
+
+// Where blade b of a tuft stands, around its point within a square of side `radius`: one
+// blade to each quarter, jittered inside it, so tufts cover their ground evenly instead of
+// clumping.
+vec2 GrassSpread(int b, float radius, float r0, float r1) {
+    vec2 quarter = vec2((b & 1) == 0 ? -1.0 : 1.0, (b & 2) == 0 ? -1.0 : 1.0);
+    return (quarter * 0.25 + (vec2(r0, r1) - 0.5) * 0.5) * radius;
+}
+
+struct GrassTuft {
+    int blades;
+    int segments;
+};
+
+// Fewer and coarser blades as they fade out with distance.
+GrassTuft GrassTuftAt(float fade, int maxBlades, int maxSegments) {
+    int b = clamp(maxBlades, 1, 4);
+    int s = clamp(maxSegments, 1, 5);
+    GrassTuft t;
+    t.blades = clamp(int(ceil(float(b) * (1.0 - fade))), 1, b);
+    t.segments = clamp(int(ceil(float(s) * (1.0 - 0.6 * fade))), 1, s);
+    return t;
+}
+
+int GrassTriangleCount(GrassTuft t) { return t.blades * (2 * t.segments - 1); }
+
+// One slot range for the whole tuft, and 3 vertices per triangle into the draw's arguments.
+uint GrassReserve(GrassTuft t) {
+    uint n = uint(GrassTriangleCount(t));
+    atomicAdd(_Args[0], 3u * n);
+    return atomicAdd(_DrawTrianglesCount, n);
+}
+
+// A gusting sway that travels across the field; it also leans every blade a little downwind.
+vec3 GrassWind(vec3 root, float time, float speed, float strength) {
+    float phase = dot(root.xz, vec2(0.21, 0.13));
+    float gust = 0.7 * sin(time * speed * 0.25 + phase) + 0.3 * sin(time * speed * 0.61 + phase * 2.3);
+    return vec3(0.9, 0.0, 0.44) * (gust + 0.6) * strength * 4.0;
+}
+
+// A facing (radians around `up`, as GrassBlade.facing) that turns the blade's face to the
+// camera, give or take up to about 60 degrees by `jitter` in [-1, 1]: blades seen edge-on
+// vanish, so a tuft turned roughly to the view covers its ground from every side.
+float GrassFacingTowards(vec3 up, vec3 toCamera, float jitter) {
+    vec3 ref = abs(up.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+    vec3 a = normalize(cross(up, ref));
+    vec3 c = cross(up, a);
+    return atan(dot(toCamera, a), -dot(toCamera, c) + 1e-6) + jitter * 1.05;
+}
+
+// Far blades cover fewer pixels; widening them with distance keeps the field's colour.
+float GrassDistanceWidening(float distance) { return mix(1.0, 3.2, clamp(distance / 40.0, 0.0, 1.0)); }
+
+struct GrassBlade {
+    vec3 root;
+    vec3 up;        // unit; the blade grows along it
+    float height;
+    float width;
+    float facing;   // radians around `up`
+    float forward;  // tip's lean along the facing, as a share of the height
+    float curve;    // how late along the blade the lean sets in
+    vec3 wind;      // tip offset as a share of the height
+};
+
+void GrassBasis(GrassBlade b, out vec3 side, out vec3 front) {
+    vec3 ref = abs(b.up.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
+    vec3 a = normalize(cross(b.up, ref));
+    vec3 c = cross(b.up, a);
+    side = cos(b.facing) * a + sin(b.facing) * c;
+    front = cross(side, b.up);
+}
+
+vec3 GrassBladePoint(GrassBlade b, vec3 front, float t) {
+    float bend = t > 0.0 ? pow(t, b.curve) : 0.0;
+    return b.root + b.height * (b.up * t + front * (b.forward * bend) + b.wind * (t * t));
+}
+
+vec3 GrassBladeNormal(GrassBlade b, vec3 side, vec3 front, float t) {
+    float tt = max(t, 1e-3);
+    vec3 tangent = b.up + front * (b.forward * b.curve * pow(tt, b.curve - 1.0)) + b.wind * (2.0 * t);
+    return normalize(cross(side, tangent));
+}
+
+// Triangle k of a blade of `segments` segments: two per segment below the tip, one for the
+// tip. Positions carry the height share t in w.
+void GrassBladeTriangle(GrassBlade b, int segments, int k, out vec4 pos[3], out vec4 nrm[3]) {
+    vec3 side, front;
+    GrassBasis(b, side, front);
+    int level[3];
+    float across[3];  // -1 left edge, 1 right edge, 0 the tip
+    if (k < 2 * (segments - 1)) {
+        int i = k / 2;
+        if ((k & 1) == 0) {
+            level = int[3](i, i, i + 1);
+            across = float[3](-1.0, 1.0, -1.0);
+        } else {
+            level = int[3](i, i + 1, i + 1);
+            across = float[3](1.0, 1.0, -1.0);
+        }
+    } else {
+        level = int[3](segments - 1, segments - 1, segments);
+        across = float[3](-1.0, 1.0, 0.0);
+    }
+    for (int v = 0; v < 3; ++v) {
+        float t = float(level[v]) / float(segments);
+        vec3 p = GrassBladePoint(b, front, t) + side * (across[v] * 0.5 * b.width * (1.0 - t * t));
+        pos[v] = vec4(p, t);
+        nrm[v] = vec4(GrassBladeNormal(b, side, front, t), 0.0);
+    }
+}

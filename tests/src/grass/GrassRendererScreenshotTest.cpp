@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/render/Light.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screenshot.h"
+#include "src/grass/Cell.h"
+#include "tests/src/grass/GrassRendererTestKit.h"
+
+namespace meadow {
+namespace {
+
+constexpr Rgba kGround{0.45f, 0.32f, 0.18f, 1.f};  // bare earth, far from any blade colour
+
+// A phone-shaped view of a 20 by 20 meadow over brown ground, lit by a sun, from behind and
+// above the near edge as the game's follow camera sees it, with one grazed cell.
+struct MeadowShot : test::GpuMeadow {
+    std::shared_ptr<Cell> grazed;
+
+    MeadowShot() : GpuMeadow(540, 960, 2.f) {
+        RenderSystem& render = world.scene().GetSystem<RenderSystem>();
+        const Rgba sky{0.62f, 0.8f, 0.95f, 1.f};
+        render.settings.fog = true;
+        render.settings.fogColor = sky;
+        render.settings.fogStartDistance = 30.f;
+        render.settings.fogEndDistance = 70.f;
+        render.settings.ambientLight = Rgba(0.42f, 0.45f, 0.5f);
+        camera->backgroundColor = sky;
+        camera->fieldOfView = 60.f;
+        LookFrom({0.f, 24.f, 12.f}, {0.f, 0.f, -10.f});
+
+        GameObject* sun = world.Create("Sun");
+        sun->transform().SetEulerAngles({50.f, -35.f, 0.f});
+        sun->AddComponent<Light>([](Light& l) {
+            l.color = Rgba(1.f, 0.96f, 0.88f);
+            l.intensity = 0.85f;
+        });
+        MeshBuilder ground;
+        ground.AddBox({0.f, -0.05f, -10.f}, {40.f, 0.1f, 40.f}, kGround);
+        GameObject* g = world.Create("Ground");
+        g->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = ground.Build("Ground"); });
+        g->AddComponent<MeshRenderer>([](MeshRenderer& r) { r.sharedMaterials = {Material::Create("Lit")}; });
+
+        field->_grassRegenerationTime = 1000.f;
+        field->ModifySize({20.f, 20.f});
+        grazed = grids->grid()->GetCell({3.f, 0.f, -9.f});
+        if (grazed) grazed->Disable();
+        world.Step(2);
+    }
+
+    // Where the camera sees a ground point.
+    bool OnScreen(Vec3 world) const {
+        const Vec3 s = camera->WorldToScreenPoint(world);
+        return s.z > 0.f && s.x >= 0.f && s.y >= 0.f && s.x < static_cast<float>(gl.width()) && s.y < static_cast<float>(gl.height());
+    }
+    test::GlTestContext::Pixel PixelAt(Vec3 world) const {
+        const Vec3 s = camera->WorldToScreenPoint(world);
+        return gl.At(static_cast<int>(s.x), static_cast<int>(s.y));
+    }
+};
+
+bool Green(const test::GlTestContext::Pixel& p) { return p.g > p.r + 12 && p.g > p.b + 12; }
+bool Earth(const test::GlTestContext::Pixel& p) { return p.r > p.g + 10 && p.g > p.b + 5; }
+
+TEST(GrassRendererScreenshotTest, TheMeadowIsGreenOverTheFieldAndAGrazedCellShowsTheGround) {
+    MeadowShot m;
+    ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+    ASSERT_TRUE(m.grazed);
+    ASSERT_TRUE(m.renderer->initialized());
+    if (const char* dir = std::getenv("MEADOW_SHOT_DIR")) {
+        const std::string path = (std::filesystem::path(dir) / "grass_meadow.png").string();
+        EXPECT_TRUE(Screenshot::Capture(path)) << path;
+    }
+
+    // Sample the field between its points, away from the grazed cell: most of it is blades.
+    int samples = 0, green = 0;
+    for (float x = -9.25f; x <= 9.25f; x += 1.5f)
+        for (float z = -0.75f; z >= -19.25f; z -= 1.5f) {
+            if (std::abs(x - m.grazed->center.x) < 1.5f && std::abs(z - m.grazed->center.z) < 1.5f) continue;
+            if (!m.OnScreen({x, 0.f, z})) continue;
+            ++samples;
+            green += Green(m.PixelAt({x, 0.f, z}));
+        }
+    EXPECT_GE(samples, 150) << "the field fills the view";
+    EXPECT_GE(green, samples * 4 / 5) << green << " of " << samples;
+
+    // The middle of the grazed cell is bare earth; beside the field it is too, so the ground
+    // really is the colour looked for.
+    EXPECT_TRUE(Earth(m.PixelAt(m.grazed->center + Vec3(0.f, 0.f, 0.2f))));
+    EXPECT_TRUE(Earth(m.PixelAt({0.f, 0.f, 3.f})));
+    EXPECT_TRUE(Green(m.PixelAt(m.grazed->center + Vec3(-4.f, 0.f, 0.f))));
+}
+
+} // namespace
+} // namespace meadow
