@@ -9,16 +9,19 @@
 // growing back) runs untimed. allocs_per_step counts the heap allocations made inside the step,
 // meals_per_step the cells eaten in it and allocs_per_meal what each meal allocated.
 //
-// Wall time is noisy on a shared machine; for instruction counts run one size at a time under
-//   valgrind --tool=callgrind --toggle-collect='meadow::Sheep::FixedUpdate()'
-//       build/bench/HerdBench --benchmark_filter='BM_HerdStep/100$' --benchmark_min_time=200x
-// and divide the total by sheep x steps (the benchmark prints steps).
+// Wall time is noisy on a shared machine; bench/herd_callgrind.sh counts instructions instead.
+// It runs this program as `HerdBench --callgrind` under
+//   valgrind --tool=callgrind --collect-atstart=no
+// where the probes switch collection on for the herd's step only and one labelled total is
+// dumped per herd size; the script prints instructions per sheep and step and the ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/app/FrameLoop.h"
@@ -37,6 +40,11 @@
 #include "src/herd/SheepManager.h"
 #include "support/AllocCounter.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MEADOW_CALLGRIND 1
+#endif
+
 namespace meadow {
 namespace {
 
@@ -54,6 +62,18 @@ struct Rng {
     float Range(float a, float b) { return a + (b - a) * Next01(); }
 };
 
+#ifdef MEADOW_CALLGRIND
+void Collect(bool on) {
+    static bool collecting = false;
+    if (on != collecting) CALLGRIND_TOGGLE_COLLECT;
+    collecting = on;
+}
+void Dump(const std::string& label) { CALLGRIND_DUMP_STATS_AT(label.c_str()); }
+#else
+void Collect(bool) {}
+void Dump(const std::string&) {}
+#endif
+
 // Brackets the herd's step: one is made before every sheep and one after, and fixed steps
 // run in creation order.
 struct StepClock {
@@ -62,11 +82,13 @@ struct StepClock {
     std::uint64_t allocs = 0, allocsAtStart = 0;
     std::uint64_t steps = 0;
     bool measuring = false;
+    bool callgrind = false;  // switch instruction counting on for the step only
 };
 class StepStart : public Component {
 public:
     StepClock* clock = nullptr;
     void FixedUpdate() override {
+        if (clock->callgrind) Collect(true);
         clock->allocsAtStart = bench::AllocationCount();
         clock->started = std::chrono::steady_clock::now();
     }
@@ -77,6 +99,7 @@ public:
     void FixedUpdate() override {
         const auto now = std::chrono::steady_clock::now();
         const std::uint64_t allocs = bench::AllocationCount();
+        if (clock->callgrind) Collect(false);
         if (!clock->measuring) return;
         clock->seconds += std::chrono::duration<double>(now - clock->started).count();
         clock->allocs += allocs - clock->allocsAtStart;
@@ -237,7 +260,32 @@ void BM_CellDisable(benchmark::State& state) {
 }
 BENCHMARK(BM_CellDisable)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
+// Labels read by bench/herd_callgrind.sh: "herd-<n> steps=<n> sheep=<n> meals=<n>".
+int RunCallgrind() {
+    for (int n : {100, 500, 1000}) {
+        Meadow& m = Shared(n);
+        Dump("discard");
+        m.clock = {};
+        m.clock.measuring = true;
+        m.clock.callgrind = true;
+        const double foodBefore = FoodEaten(*m.herd);
+        for (int i = 0; i < 100; ++i) m.Frame();
+        m.clock.callgrind = false;
+        const long meals = std::lround((FoodEaten(*m.herd) - foodBefore) / 2.0);
+        Dump("herd-" + std::to_string(n) + " steps=" + std::to_string(m.clock.steps) + " sheep=" + std::to_string(n) +
+             " meals=" + std::to_string(meals));
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace meadow
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--callgrind") == 0) return meadow::RunCallgrind();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
