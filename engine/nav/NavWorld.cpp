@@ -6,6 +6,10 @@
 #include <DetourNavMeshQuery.h>
 #include <DetourPathQueue.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -561,7 +565,12 @@ void NavWorld::BuildChanged(const NavMeshSurface& source) {
         return;
     }
     m.job = job;
-    m.running = std::async(std::launch::async, [job] { job->Run(); });
+    m.running = std::async(std::launch::async, [job] {
+        // Behind the frame: the renderer's and the game's threads come first, the tiles get
+        // whatever is left.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+        job->Run();
+    });
 }
 
 bool NavWorld::updating() const { return _impl->running.valid(); }
