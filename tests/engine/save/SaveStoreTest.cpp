@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -40,6 +44,63 @@ int DiagLinesNaming(const LogCapture& log, const std::string& fragment) {
     return static_cast<int>(std::count_if(log.diag().begin(), log.diag().end(), [&](const LogLine& line) {
         return line.text.find(fragment) != std::string::npos;
     }));
+}
+
+// Runs statements on a save file directly, as another program (or another version) would.
+void Sql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message << " in: " << sql;
+}
+
+int UserVersion(const std::string& file) {
+    sqlite3* db = nullptr;
+    int version = -1000;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db, "PRAGMA user_version",
+            [](void* out, int, char** values, char**) {
+                *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &version, nullptr);
+    }
+    sqlite3_close(db);
+    return version;
+}
+
+// Runs `check` in a child process; its answer ("" for success) comes back through a pipe.
+std::string InChild(const std::function<std::string()>& check) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(out[0]);
+        const std::string answer = check();
+        const char* at = answer.data();
+        for (std::size_t left = answer.size(); left > 0;) {
+            const ssize_t n = write(out[1], at, left);
+            if (n <= 0) _exit(2);
+            at += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(out[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) answer += " (the child did not finish)";
+    return answer;
 }
 
 std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
@@ -232,28 +293,52 @@ TEST_F(SaveStoreTest, EveryWriteIsCommittedWhenTheCallReturns) {
 }
 
 TEST_F(SaveStoreTest, GarbageIsMovedAsideAndTheStoreStartsEmpty) {
-    // A real save whose table page (page 2, after the 4 KiB schema page) is overwritten.
-    std::string brokenTable;
+    // A real save; its table is page 2, after the 4 KiB schema page.
+    std::string save;
     {
-        {
-            auto store = SaveStore::Open(_file);
-            for (int i = 0; i < 50; ++i) store->SetInt("key" + std::to_string(i), i);
-        }
-        brokenTable = ReadFile(_file);
-        ASSERT_GE(brokenTable.size(), 8192u);
-        std::fill(brokenTable.begin() + 4096, brokenTable.begin() + 8192, '\xa5');
-        fs::remove(_file);
+        auto store = SaveStore::Open(_file);
+        for (int i = 0; i < 50; ++i) store->SetInt("key" + std::to_string(i), i);
     }
+    save = ReadFile(_file);
+    ASSERT_GE(save.size(), 8192u);
+    fs::remove(_file);
+    // The save changed by another program, read back as bytes.
+    const auto edited = [&](const std::string& sql) {
+        WriteFile(_file, save);
+        Sql(_file, sql);
+        std::string bytes = ReadFile(_file);
+        fs::remove(_file);
+        return bytes;
+    };
+    constexpr std::size_t kTablePage = 4096;
+    std::string brokenTable = save;
+    std::fill(brokenTable.begin() + kTablePage, brokenTable.begin() + 2 * kTablePage, '\xa5');
+    // Both still read without an error, each losing a value: only the structure check sees them.
+    std::string oneCellForgotten = save;
+    oneCellForgotten[kTablePage + 4] = static_cast<char>(oneCellForgotten[kTablePage + 4] - 1);
+    std::string cellPointedAtTwice = save;
+    cellPointedAtTwice[kTablePage + 10] = cellPointedAtTwice[kTablePage + 8];
+    cellPointedAtTwice[kTablePage + 11] = cellPointedAtTwice[kTablePage + 9];
+
     struct Case {
         const char* what;
         std::string bytes;
-        bool staleLog; // a -wal file left beside the garbage
+        bool staleLog;        // a -wal file left beside the garbage
+        const char* reason;   // part of the message, or "" for the library's own words
     };
     const std::vector<Case> cases = {
-        {"text", "coins=100\nwool=3\n", false},
-        {"database header, then noise", std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'), false},
-        {"noise with a log beside it", std::string(8192, '\x01'), true},
-        {"a save with its table overwritten", brokenTable, false},
+        {"text", "coins=100\nwool=3\n", false, ""},
+        {"database header, then noise", std::string("SQLite format 3\0", 16) + std::string(4080, '\x7f'), false, ""},
+        {"noise with a log beside it", std::string(8192, '\x01'), true, ""},
+        {"a save with its table overwritten", brokenTable, false, ""},
+        {"a page that forgets one of its values", oneCellForgotten, false, "integrity check"},
+        {"a page that points at one value twice", cellPointedAtTwice, false, "integrity check"},
+        {"values table renamed", edited("ALTER TABLE ints RENAME TO ints_old"), false, "unknown table layout"},
+        {"values table of another layout",
+         edited("DROP TABLE ints; CREATE TABLE ints(key TEXT PRIMARY KEY, value TEXT, note TEXT)"), false,
+         "unknown table layout"},
+        {"a table this game never makes", edited("CREATE TABLE extra(x)"), false, "unknown table layout"},
+        {"a negative format version", edited("PRAGMA user_version=-3"), false, "format version -3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,6 +359,7 @@ TEST_F(SaveStoreTest, GarbageIsMovedAsideAndTheStoreStartsEmpty) {
         }
         ASSERT_EQ(capture.diag().size(), 1u);
         EXPECT_NE(capture.diag()[0].text.find("'" + file + "'"), std::string::npos) << capture.diag()[0].text;
+        EXPECT_NE(capture.diag()[0].text.find(c.reason), std::string::npos) << capture.diag()[0].text;
         EXPECT_NE(capture.diag()[0].text.find("'" + moved[0].string() + "'"), std::string::npos)
             << capture.diag()[0].text;
 
@@ -286,6 +372,200 @@ TEST_F(SaveStoreTest, GarbageIsMovedAsideAndTheStoreStartsEmpty) {
         capture.Clear();
         EXPECT_EQ(SaveStore::Open(file)->GetInt("coins", -1), 5) << "a working save now stands at the old path";
         EXPECT_TRUE(capture.diag().empty());
+    }
+}
+
+TEST_F(SaveStoreTest, SavesFromBeforeTheFormatVersionLoadAndAreStamped) {
+    struct Case {
+        const char* what;
+        std::string setup; // "" for no file at all
+        int coins;
+    };
+    const std::vector<Case> cases = {
+        {"no file yet", "", -1},
+        {"a save from before the version number",
+         "PRAGMA journal_mode=WAL; CREATE TABLE ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+         "WITHOUT ROWID; INSERT INTO ints VALUES('coins', 7)",
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = (_dir / (std::string("v") + std::to_string(&c - cases.data()) + ".db")).string();
+        if (!c.setup.empty()) Sql(file, c.setup);
+        LogCapture log;
+        {
+            auto store = SaveStore::Open(file);
+            EXPECT_TRUE(store->persistent());
+            EXPECT_EQ(store->GetInt("coins", -1), c.coins);
+            store->SetInt("wool", 2);
+        }
+        EXPECT_TRUE(log.diag().empty());
+        EXPECT_EQ(UserVersion(file), 1);
+        EXPECT_EQ(SaveStore::Open(file)->GetInt("wool", -1), 2);
+    }
+}
+
+// A newer game may have changed the file in ways this one cannot know: it reads what it can
+// and leaves the file exactly as it was, for the newer game to find again.
+TEST_F(SaveStoreTest, NewerFormatIsReadButNeverWritten) {
+    const std::string table = "CREATE TABLE ints(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID; ";
+    struct Case {
+        const char* what;
+        std::string setup;
+        int coins; // -1: nothing could be read
+    };
+    const std::vector<Case> cases = {
+        {"same table", table + "INSERT INTO ints VALUES('coins', 7), ('wool', 3); PRAGMA user_version=2", 7},
+        {"a column added",
+         "CREATE TABLE ints(key TEXT PRIMARY KEY, value INTEGER, changed INTEGER); "
+         "INSERT INTO ints VALUES('coins', 8, 0), ('wool', 3, 0); PRAGMA user_version=5",
+         8},
+        {"values moved elsewhere",
+         table + "INSERT INTO ints VALUES('coins', 9); ALTER TABLE ints RENAME TO counters; PRAGMA user_version=2",
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("n") + std::to_string(&c - cases.data()) + ".db";
+        const std::string file = (_dir / name).string();
+        Sql(file, "PRAGMA journal_mode=WAL; " + c.setup);
+        const std::string before = ReadFile(file);
+        const int version = UserVersion(file);
+        LogCapture log;
+        {
+            auto store = SaveStore::Open(file);
+            EXPECT_FALSE(store->persistent());
+            EXPECT_EQ(store->GetInt("coins", -1), c.coins);
+            EXPECT_EQ(store->GetInt("wool", -1), c.coins < 0 ? -1 : 3);
+            store->SetInt("coins", 1000);
+            store->DeleteKey("wool");
+            EXPECT_EQ(store->GetInt("coins", -1), 1000) << "play goes on in memory";
+            EXPECT_FALSE(store->HasKey("wool"));
+        }
+        ASSERT_EQ(log.diag().size(), 1u);
+        EXPECT_NE(log.diag()[0].text.find("'" + file + "'"), std::string::npos) << log.diag()[0].text;
+        EXPECT_NE(log.diag()[0].text.find("newer version"), std::string::npos) << log.diag()[0].text;
+        EXPECT_NE(log.diag()[0].text.find("progress will not be kept"), std::string::npos) << log.diag()[0].text;
+        EXPECT_TRUE(ReadFile(file) == before) << "the file is left exactly as it was";
+        EXPECT_EQ(UserVersion(file), version);
+        EXPECT_TRUE(MovedAside(_dir, name).empty());
+    }
+}
+
+// A folder the game may read but not write. Under root, permissions bind nobody, so the
+// store is opened by a child that gives up root first.
+TEST_F(SaveStoreTest, ReadOnlySaveKeepsItsValuesForTheSession) {
+    enum class Setup { Clean, LogLeftByAKilledSession, ReadOnlyFileInWritableFolder };
+    const bool root = geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    fs::permissions(_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const Setup setup : {Setup::Clean, Setup::LogLeftByAKilledSession, Setup::ReadOnlyFileInWritableFolder}) {
+        const int index = static_cast<int>(setup);
+        SCOPED_TRACE(index == 0 ? "clean save" : index == 1 ? "log left by a killed session" : "read-only file");
+        const fs::path folder = _dir / ("ro" + std::to_string(index));
+        fs::create_directory(folder);
+        const std::string file = (folder / "save.db").string();
+        {
+            auto store = SaveStore::Open(file);
+            store->SetInt("coins", 250);
+            store->SetInt("wool", 17);
+        }
+        if (setup == Setup::LogLeftByAKilledSession) {
+            ASSERT_EQ(InChild([&] {
+                          auto store = SaveStore::Open(file);
+                          store->SetInt("coins", 251);
+                          _exit(store->persistent() ? 0 : 3);
+                          return std::string();
+                      }),
+                      "");
+            ASSERT_TRUE(fs::exists(file + "-wal"));
+        }
+        const std::string before = ReadFile(file);
+        const int coins = setup == Setup::LogLeftByAKilledSession ? 251 : 250;
+        const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        const auto openFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if (fs::exists(file + suffix)) fs::permissions(file + suffix, readOnly);
+        }
+        if (setup == Setup::ReadOnlyFileInWritableFolder) {
+            if (root) {
+                ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+            }
+            fs::permissions(folder, openFolder);
+        } else {
+            fs::permissions(folder, root ? openFolder : fs::perms::owner_read | fs::perms::owner_exec);
+        }
+
+        const std::string answer = InChild([&]() -> std::string {
+            if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "SKIP cannot give up root";
+            if (access(file.c_str(), R_OK) != 0) return "SKIP the save is not readable once root is given up";
+            if (access(file.c_str(), W_OK) == 0) return "the save is still writable";
+            LogCapture log;
+            auto store = SaveStore::Open(file);
+            std::string problems;
+            if (store->persistent()) problems += "persistent; ";
+            if (store->GetInt("coins", -1) != coins) problems += "coins " + std::to_string(store->GetInt("coins", -1)) + "; ";
+            if (store->GetInt("wool", -1) != 17) problems += "wool " + std::to_string(store->GetInt("wool", -1)) + "; ";
+            store->SetInt("coins", 900);
+            store->DeleteKey("wool");
+            if (store->GetInt("coins", -1) != 900 || store->HasKey("wool")) problems += "memory does not follow; ";
+            if (log.diag().size() != 1) problems += std::to_string(log.diag().size()) + " messages; ";
+            for (const LogLine& line : log.diag()) {
+                if (line.text.find("'" + file + "'") == std::string::npos ||
+                    line.text.find("progress will not be kept") == std::string::npos)
+                    problems += "message: " + line.text + "; ";
+            }
+            return problems;
+        });
+        fs::permissions(folder, fs::perms::owner_all);
+        if (answer.rfind("SKIP", 0) == 0) GTEST_SKIP() << answer.substr(5);
+        EXPECT_EQ(answer, "");
+        EXPECT_TRUE(ReadFile(file) == before) << "the file is untouched";
+        EXPECT_TRUE(MovedAside(folder, "save.db").empty());
+    }
+}
+
+// Writes as fast as they come, killed at some point among them: every write the child saw
+// return is in the file, whatever the background thread was doing at that moment.
+TEST_F(SaveStoreTest, KilledMidBurstKeepsEveryAcknowledgedWrite) {
+    for (const int killAfter : {700, 2300, 5100}) {
+        SCOPED_TRACE("killed after " + std::to_string(killAfter) + " writes");
+        const std::string file = (_dir / ("burst" + std::to_string(killAfter) + ".db")).string();
+        int acks[2];
+        ASSERT_EQ(pipe(acks), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(acks[0]);
+            auto store = SaveStore::Open(file);
+            for (std::int32_t i = 0;; ++i) {
+                // New keys grow the table; the counter is written over and over.
+                store->SetInt("key" + std::to_string(i), i);
+                store->SetInt("counter", i);
+                if (!store->persistent() || write(acks[1], &i, sizeof i) != sizeof i) _exit(3);
+            }
+        }
+        close(acks[1]);
+        std::int32_t last = -1;
+        for (std::int32_t i; last + 1 < killAfter && read(acks[0], &i, sizeof i) == sizeof i;) last = i;
+        ::kill(child, SIGKILL);
+        for (std::int32_t i; read(acks[0], &i, sizeof i) == sizeof i;) last = i;
+        close(acks[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
+        ASSERT_GE(last + 1, killAfter);
+
+        LogCapture log;
+        auto store = SaveStore::Open(file);
+        EXPECT_TRUE(log.diag().empty());
+        EXPECT_TRUE(store->persistent());
+        int missing = 0;
+        for (std::int32_t i = 0; i <= last; ++i) missing += store->GetInt("key" + std::to_string(i), -1) != i;
+        EXPECT_EQ(missing, 0) << "of " << last + 1 << " acknowledged keys";
+        EXPECT_GE(store->GetInt("counter", -1), last);
     }
 }
 
