@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
@@ -137,6 +139,34 @@ TEST_F(SheepStoreTest, BeforeTheFirstEntryTheLabelKeepsTheScenesNumber) {
     EXPECT_EQ(coins->value(), 5) << "charged the computed price, not the shown one";
     EXPECT_EQ(h.herd->SheepCount(), 1);
     EXPECT_EQ(Label(), "3");
+}
+
+TEST_F(SheepStoreTest, TheShepherdWalkingIntoTheZoneRefreshesThePrice) {
+    constexpr int kShepherdLayer = 12;
+    h.herd->AddSheep(1, {}, Vec3::forward(), false);
+    coins->SetValue(2);
+    SheepStore* store = MakeStore(99);
+    auto* zone = store->gameObject().AddComponent<BoxCollider>([](BoxCollider& b) {
+        b.SetSize({3.f, 2.f, 3.f});
+        b.SetTrigger(true);
+    });
+    store->_collider = zone;
+    store->_mask = LayerSet::Of(kShepherdLayer);
+    h.shepherd->gameObject().SetLayer(kShepherdLayer);
+    h.shepherd->transform().SetPosition({20.f, 0.f, 20.f});
+    h.shepherd->gameObject().AddComponent<SphereCollider>([](SphereCollider& c) {
+        c.SetRadius(0.3f);
+        c.SetTrigger(true);
+    });
+    w.Step(2);
+    EXPECT_EQ(Label(), "99") << "nobody has come in yet";
+
+    h.shepherd->transform().SetPosition(store->transform().position());
+    w.Step(2);
+    EXPECT_EQ(store->currentInteractor(), h.shepherd);
+    EXPECT_EQ(Label(), "3");
+    EXPECT_FLOAT_EQ(group->alpha, 0.8f) << "2 coins do not cover 3";
+    EXPECT_FALSE(group->interactable);
 }
 
 }  // namespace
