@@ -17,7 +17,8 @@ bool IsFolder(const fs::path& p) {
 }
 } // namespace
 
-std::optional<fs::path> Assets::Locate(const char* overrideDir, const fs::path& executableDir, const fs::path& builtInDir) {
+std::optional<fs::path> Assets::Locate(const char* overrideDir, const fs::path& executableDir,
+                                       const fs::path& builtInDir) {
     if (overrideDir && *overrideDir && IsFolder(overrideDir)) return fs::path(overrideDir);
     if (!executableDir.empty()) {
         if (IsFolder(executableDir / "assets")) return executableDir / "assets";

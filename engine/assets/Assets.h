@@ -20,7 +20,8 @@ public:
 
     // The rule above with its inputs spelled out: the variable's value (null when unset), the
     // executable's folder (empty when unknown) and the build-time folder.
-    static std::optional<std::filesystem::path> Locate(const char* overrideDir, const std::filesystem::path& executableDir,
+    static std::optional<std::filesystem::path> Locate(const char* overrideDir,
+                                                       const std::filesystem::path& executableDir,
                                                        const std::filesystem::path& builtInDir);
     // The folder of the running executable; empty where the system does not say.
     static std::filesystem::path executableDir();

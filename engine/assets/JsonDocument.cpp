@@ -22,10 +22,14 @@ std::string FormatNumber(double v) {
 // "a string ("wide")", "an array", "nothing (null)": what a designer wrote, shortly.
 std::string Describe(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::null: return "null";
-        default: break;
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::null:
+            return "null";
+        default:
+            break;
     }
     const char* kind = value.is_string() ? "a string" : value.is_boolean() ? "a boolean" : "a number";
     std::string text = value.dump();
@@ -73,7 +77,8 @@ std::string NumberRange::Describe() const {
         return "between " + FormatNumber(*min) + " and " + FormatNumber(*max);
     std::string out;
     if (min) out = (minExclusive ? "above " : "at least ") + FormatNumber(*min);
-    if (max) out += (out.empty() ? "" : " and ") + std::string(maxExclusive ? "below " : "at most ") + FormatNumber(*max);
+    if (max)
+        out += (out.empty() ? "" : " and ") + std::string(maxExclusive ? "below " : "at most ") + FormatNumber(*max);
     return out.empty() ? "any number" : out;
 }
 
@@ -84,7 +89,8 @@ std::optional<JsonDocument> JsonDocument::Parse(std::string_view text, std::stri
     } catch (const Json::parse_error& e) {
         std::size_t line = 0, column = 0;
         LineAndColumn(text, e.byte, line, column);
-        error = name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON: " + Reason(e.what());
+        error =
+            name + ":" + std::to_string(line) + ":" + std::to_string(column) + ": not valid JSON: " + Reason(e.what());
     } catch (const std::exception& e) {
         error = name + ": not valid JSON: " + e.what();
     }

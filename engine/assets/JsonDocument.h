@@ -1,12 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace meadow {
 
@@ -80,7 +79,8 @@ public:
 
 private:
     JsonDocument(std::string name, nlohmann::json json) : _name(std::move(name)), _json(std::move(json)) {}
-    const nlohmann::json* Typed(std::string_view field, bool required, bool (*is)(const nlohmann::json&), const char* wanted);
+    const nlohmann::json* Typed(std::string_view field, bool required, bool (*is)(const nlohmann::json&),
+                                const char* wanted);
     std::optional<double> CheckNumber(std::string_view field, const nlohmann::json& value, const NumberRange& range);
     std::optional<int> CheckInt(std::string_view field, const nlohmann::json& value, const NumberRange& range);
 

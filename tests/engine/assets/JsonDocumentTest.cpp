@@ -94,9 +94,11 @@ TEST(JsonDocumentTest, EachBadFieldIsNamedWithWhatWasWanted) {
         const char* expected;
     };
     const Case cases[] = {
-        {"below a positive range", [](JsonDocument& d) { EXPECT_FALSE(d.Number("grass.gap", NumberRange::Positive())); },
+        {"below a positive range",
+         [](JsonDocument& d) { EXPECT_FALSE(d.Number("grass.gap", NumberRange::Positive())); },
          "meadow.json: grass.gap: must be above 0, got -0.5"},
-        {"zero is not positive", [](JsonDocument& d) { EXPECT_FALSE(d.Number("grass.speed", NumberRange::Positive())); },
+        {"zero is not positive",
+         [](JsonDocument& d) { EXPECT_FALSE(d.Number("grass.speed", NumberRange::Positive())); },
          "meadow.json: grass.speed: must be above 0, got 0"},
         {"past the top", [](JsonDocument& d) { EXPECT_FALSE(d.Number("grass.alpha", NumberRange::Between(0, 1))); },
          "meadow.json: grass.alpha: must be between 0 and 1, got 1.5"},
@@ -120,7 +122,8 @@ TEST(JsonDocumentTest, EachBadFieldIsNamedWithWhatWasWanted) {
          "meadow.json: herd: wants an object, got an array"},
         {"past the end of an array", [](JsonDocument& d) { EXPECT_FALSE(d.Int("herd.2")); },
          "meadow.json: herd.2: missing (wants a whole number)"},
-        {"bad optional value falls back", [](JsonDocument& d) { EXPECT_EQ(d.NumberOr("grass.gap", 0.3, NumberRange::Positive()), 0.3); },
+        {"bad optional value falls back",
+         [](JsonDocument& d) { EXPECT_EQ(d.NumberOr("grass.gap", 0.3, NumberRange::Positive()), 0.3); },
          "meadow.json: grass.gap: must be above 0, got -0.5"},
         {"wrong optional type falls back", [](JsonDocument& d) { EXPECT_EQ(d.StringOr("grass.name", "x"), "x"); },
          "meadow.json: grass.name: wants a string, got a number (7)"},

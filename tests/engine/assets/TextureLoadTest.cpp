@@ -58,7 +58,8 @@ TEST(TextureLoadTest, ABrokenImageIsRefusedWithAMessageNamingTheFile) {
         LogCapture log;
         EXPECT_EQ(Texture2D::Load(path), nullptr) << c.file;
         ASSERT_EQ(log.diag().size(), 1u) << c.file;
-        EXPECT_EQ(log.diag()[0].text.rfind("texture " + path.string() + ": cannot be read (", 0), 0u) << log.diag()[0].text;
+        EXPECT_EQ(log.diag()[0].text.rfind("texture " + path.string() + ": cannot be read (", 0), 0u)
+            << log.diag()[0].text;
     }
 }
 
