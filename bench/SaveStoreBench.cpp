@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -38,9 +39,11 @@ private:
     std::string _path;
 };
 
+// The calling thread's allocations only: the store's background thread copying the log back
+// allocates too, but not inside the caller's frame.
 void ReportAllocations(benchmark::State& state, std::uint64_t before) {
     state.counters["allocs/op"] = benchmark::Counter(
-        static_cast<double>(meadow::bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(meadow::bench::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // A changed value each time, so every call is a real committed write.
@@ -53,7 +56,7 @@ void BM_SetIntFile(benchmark::State& state) {
     // The slowest single write shows whether any of them waited for the disk (a checkpoint
     // run inside the write would).
     std::chrono::steady_clock::duration worst{};
-    const auto before = meadow::bench::AllocationCount();
+    const auto before = meadow::bench::ThreadAllocationCount();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         store->SetInt("coins", value++);
@@ -113,6 +116,9 @@ void BM_SetIntSpacedThenBurst(benchmark::State& state) {
             into.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             ++value;
         };
+        // Writes taken off the processor by a busy machine show as slow ones; this counts them.
+        rusage usageBefore{};
+        getrusage(RUSAGE_THREAD, &usageBefore);
         auto next = Clock::now();
         for (int i = 0; i < spaced; ++i) {
             next += std::chrono::milliseconds(1);
@@ -122,6 +128,8 @@ void BM_SetIntSpacedThenBurst(benchmark::State& state) {
         }
         for (int i = 0; i < burst; ++i) timedWrite(burstUs);
         const auto burstEnd = Clock::now();
+        rusage usageAfter{};
+        getrusage(RUSAGE_THREAD, &usageAfter);
         largestMiB = std::max(largestMiB, LogMiB(file));
 
         double after300 = -1.0;
@@ -140,6 +148,7 @@ void BM_SetIntSpacedThenBurst(benchmark::State& state) {
         ReportPercentiles(state, "all", all);
         state.counters["over_200us"] = static_cast<double>(
             std::count_if(all.begin(), all.end(), [](double us) { return us > 200.0; }));
+        state.counters["preempted"] = static_cast<double>(usageAfter.ru_nivcsw - usageBefore.ru_nivcsw);
         state.counters["log_largest_MiB"] = largestMiB;
         state.counters["log_300ms_after_MiB"] = after300;
         state.counters["log_within_4MiB_after_ms"] = boundedAfterMs;
@@ -160,7 +169,7 @@ void BM_SetIntFileUnchanged(benchmark::State& state) {
     TempDir dir;
     auto store = meadow::SaveStore::Open(dir.File());
     store->SetInt("coins", 5);
-    const auto before = meadow::bench::AllocationCount();
+    const auto before = meadow::bench::ThreadAllocationCount();
     for (auto _ : state) store->SetInt("coins", 5);
     ReportAllocations(state, before);
 }
@@ -170,7 +179,7 @@ void BM_SetIntMemory(benchmark::State& state) {
     auto store = meadow::SaveStore::InMemory();
     store->SetInt("coins", -1);
     int value = 0;
-    const auto before = meadow::bench::AllocationCount();
+    const auto before = meadow::bench::ThreadAllocationCount();
     for (auto _ : state) store->SetInt("coins", value++);
     ReportAllocations(state, before);
 }
@@ -183,7 +192,7 @@ void BM_GetIntFile(benchmark::State& state) {
     for (int i = 0; i < 32; ++i) store->SetInt("counter_" + std::to_string(i), i);
     const bool hit = state.range(0) != 0;
     const std::string key = hit ? "counter_17" : "counter_missing";
-    const auto before = meadow::bench::AllocationCount();
+    const auto before = meadow::bench::ThreadAllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(store->GetInt(key, 0));
     ReportAllocations(state, before);
 }

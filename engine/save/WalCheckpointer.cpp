@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,9 +20,13 @@ constexpr std::uintmax_t kLogLimit = 4u << 20;
 // 16 MiB on a busy disk; a log left large by a long burst is cut back over a few restarts.
 constexpr std::uintmax_t kTrimStep = 16u << 20;
 // Restarting costs a sync while holding the write lock, which a write arriving meanwhile
-// waits for: rare restarts make that rare. This many 4 KiB pages keep the file within the
-// limit.
-constexpr int kRestartPages = 768;
+// waits for: rare restarts make that rare. A log of this size keeps the file within the limit.
+constexpr std::uintmax_t kRestartBytes = 3u << 20;
+// Every write adds one page to the log: a new file gets small pages, so the log takes four
+// times as many writes to fill (a file made with larger pages keeps them).
+constexpr const char* kPageSize = "PRAGMA page_size=1024";
+// Each page in the log carries a header of this size.
+constexpr std::uintmax_t kFrameHeader = 24;
 // While the copy lags behind a game that has stopped writing, the next pass comes this soon.
 constexpr auto kRetryDelay = std::chrono::milliseconds(5);
 // The game's writes hold the write lock for microseconds; another copy of the game may hold
@@ -72,7 +77,7 @@ int WalCheckpointer::Start(std::chrono::milliseconds timeout, std::string& error
 }
 
 void WalCheckpointer::Request(int logPages) noexcept {
-    if (logPages < kRestartPages) return;
+    if (logPages < _restartPages.load(std::memory_order_relaxed)) return;
     {
         std::lock_guard lock(_mutex);
         if (_stop || _state != State::Ready || _requested) return;
@@ -94,6 +99,8 @@ int WalCheckpointer::Begin(std::string& error) {
         error = sqlite3_errstr(rc);
         return rc;
     }
+    // Only takes effect on a file that is still empty.
+    Exec(_db, kPageSize);
     std::string mode;
     rc = sqlite3_exec(
         _db, "PRAGMA journal_mode=WAL",
@@ -121,6 +128,16 @@ int WalCheckpointer::Begin(std::string& error) {
         if (!sqlite3_get_autocommit(_db)) Exec(_db, "ROLLBACK");
         return rc;
     }
+    std::string pageSize;
+    sqlite3_exec(
+        _db, "PRAGMA page_size",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &pageSize, nullptr);
+    const std::uintmax_t pageBytes = std::max(512, std::atoi(pageSize.c_str()));
+    _restartPages.store(static_cast<int>(kRestartBytes / (pageBytes + kFrameHeader)), std::memory_order_relaxed);
     // The first write left a frame in the log that is not yet copied back, so the read below
     // lands on the log, where it protects it.
     if (!Pin()) {
@@ -165,7 +182,7 @@ bool WalCheckpointer::Pass() {
     _lagging = false;
     std::error_code ec;
     const std::uintmax_t logBytes = std::filesystem::file_size(_path + "-wal", ec);
-    if (ec || (logPages < kRestartPages && logBytes <= kLogLimit)) return false;
+    if (ec || (logPages < _restartPages.load(std::memory_order_relaxed) && logBytes <= kLogLimit)) return false;
     if (!Restart(logBytes)) return true;
     _lagging = true;
     const std::uintmax_t after = std::filesystem::file_size(_path + "-wal", ec);

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <condition_variable>
 #include <mutex>
@@ -68,6 +69,8 @@ private:
     // The read sits where the log is known not to be all copied back, so moving it is safe.
     bool _lagging = false;
     std::atomic<bool> _restarting{false};
+    // The log's length, in pages, at which it is restarted; depends on the file's page size.
+    std::atomic<int> _restartPages{INT_MAX};
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;

@@ -293,14 +293,18 @@ TEST_F(SaveStoreTest, EveryWriteIsCommittedWhenTheCallReturns) {
 }
 
 TEST_F(SaveStoreTest, GarbageIsMovedAsideAndTheStoreStartsEmpty) {
-    // A real save; its table is page 2, after the 4 KiB schema page.
+    // A real save; its table is page 2, after the schema page.
     std::string save;
     {
         auto store = SaveStore::Open(_file);
         for (int i = 0; i < 50; ++i) store->SetInt("key" + std::to_string(i), i);
     }
     save = ReadFile(_file);
-    ASSERT_GE(save.size(), 8192u);
+    ASSERT_GE(save.size(), 100u);
+    // The header's page size, big-endian at offset 16.
+    const std::size_t kTablePage = static_cast<std::size_t>(static_cast<unsigned char>(save[16])) << 8 |
+                                   static_cast<unsigned char>(save[17]);
+    ASSERT_GE(save.size(), 2 * kTablePage);
     fs::remove(_file);
     // The save changed by another program, read back as bytes.
     const auto edited = [&](const std::string& sql) {
@@ -310,7 +314,6 @@ TEST_F(SaveStoreTest, GarbageIsMovedAsideAndTheStoreStartsEmpty) {
         fs::remove(_file);
         return bytes;
     };
-    constexpr std::size_t kTablePage = 4096;
     std::string brokenTable = save;
     std::fill(brokenTable.begin() + kTablePage, brokenTable.begin() + 2 * kTablePage, '\xa5');
     // Both still read without an error, each losing a value: only the structure check sees them.
@@ -690,11 +693,11 @@ TEST_F(SaveStoreTest, FailingWritesAreReportedOnceAndCaughtUpLater) {
 }
 
 TEST_F(SaveStoreTest, LongSessionKeepsTheLogBounded) {
-    // Every write adds a 4 KiB page to the log: 3000 writes would leave 12 MB there without
-    // checkpoints. The background copy restarts the log once it holds about 3 MiB, so between
-    // bursts the file never passes 4 MiB.
+    // Every write adds a page (1 KiB in a new file) to the log: these writes would leave
+    // 12 MB there without checkpoints. The background copy restarts the log once it holds
+    // about 3 MiB, so between bursts the file never passes 4 MiB.
     constexpr int kBursts = 10;
-    constexpr int kWritesPerBurst = 300;
+    constexpr int kWritesPerBurst = 1200;
     auto store = SaveStore::Open(_file);
     std::uintmax_t largest = 0;
     int value = 0;

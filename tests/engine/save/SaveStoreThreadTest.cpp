@@ -154,8 +154,8 @@ TEST(SaveStoreThreadTest, TheWritingThreadNeverSyncsOrCutsTheFile) {
             store->SetInt("coins", ++value);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        for (int burst = 0; burst < 4; ++burst) {
-            for (int i = 0; i < 1000; ++i) store->SetInt(i % 2 ? "coins" : "wool", ++value);
+        for (int burst = 0; burst < 3; ++burst) {
+            for (int i = 0; i < 3500; ++i) store->SetInt(i % 2 ? "coins" : "wool", ++value);
             ASSERT_TRUE(store->WaitForCheckpoints(20000));
         }
         for (int i = 0; i < 6000; ++i) store->SetInt("coins", ++value);
@@ -168,7 +168,7 @@ TEST(SaveStoreThreadTest, TheWritingThreadNeverSyncsOrCutsTheFile) {
     // The same calls do happen, elsewhere: the watch sees them.
     EXPECT_GT(watched.Count(Call::Sync, false), 0);
     EXPECT_GT(watched.Count(Call::Truncate, false), 0);
-    EXPECT_GE(watched.Count(Call::LogRestart, false), 8) << "four bursts past the restart size, twice";
+    EXPECT_GE(watched.Count(Call::LogRestart, false), 6) << "three bursts past the restart size, twice";
 
     EXPECT_EQ(SaveStore::Open(file)->GetInt("coins", -1), value);
     std::error_code ec;
