@@ -2,15 +2,18 @@
 
 #include "engine/app/SceneRegistry.h"
 #include "scenes/DemoScene.h"
+#include "scenes/MeadowScene.h"
+#include "scenes/MeadowTuning.h"
 #include "scenes/PlanetScene.h"
 #include "scenes/PrototypeScene.h"
 
 namespace meadow {
 
 void RegisterScenes() {
-    // Build index 0 starts first. Until the meadow exists, the engine demo stands in.
-    SceneRegistry::Register(0, "Demo", [](Scene& scene) { BuildDemoScene(scene); });
-    // Side scenes, started by name; indices 0 and 1 stay for the meadow and the demo.
+    // Build index 0 starts first: the game, with the tuning read at start.
+    SceneRegistry::Register(0, "meadow", [](Scene& scene) { BuildMeadowScene(scene, MeadowTuning::Current()); });
+    // The engine's demo and the side scenes, started by name.
+    SceneRegistry::Register(1, "demo", [](Scene& scene) { BuildDemoScene(scene); });
     SceneRegistry::Register(2, "planet", [](Scene& scene) { BuildPlanetScene(scene); });
     SceneRegistry::Register(3, "prototype", [](Scene& scene) { BuildPrototypeScene(scene); });
 }

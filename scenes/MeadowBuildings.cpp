@@ -1,0 +1,245 @@
+// The buildings along the meadow's far edge, each with its zone, its panel and its numbers.
+#include <string>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Text.h"
+#include "scenes/MeadowParts.h"
+#include "scenes/MeadowTuning.h"
+#include "src/camera/CameraFollow.h"
+#include "src/core/DisplayBase.h"
+#include "src/game/NumberDisplay.h"
+#include "src/game/UpgradeableObject.h"
+#include "src/grass/NoGrassCircle.h"
+#include "src/herd/SheepStore.h"
+#include "src/land/House.h"
+#include "src/misc/RandomScale.h"
+#include "src/misc/Rotator.h"
+#include "src/wool/ShavingMachine.h"
+#include "src/wool/WoolStore.h"
+
+namespace meadow {
+
+namespace {
+
+// A pad on the grass in front of a building: the trigger box the shepherd walks into, a
+// bare circle, and a coloured ring that says "stand here".
+GameObject* MakeZone(MeadowContext& c, const char* name, float x, Rgba colour, BoxCollider*& box) {
+    GameObject* zone = c.scene.CreateObject(name);
+    zone->transform().SetPosition({x, 0.f, layout::kZoneZ});
+    box = zone->AddComponent<BoxCollider>([](BoxCollider& b) {
+        b.SetSize({3.f, 2.4f, 3.f});
+        b.SetCenter({0.f, 1.2f, 0.f});
+        b.SetTrigger(true);
+    });
+    zone->AddComponent<NoGrassCircle>([](NoGrassCircle& n) { n._radius = 1.9f; });
+    MeshBuilder pad;
+    pad.AddCylinder({0.f, 0.02f, 0.f}, 1.55f, 0.04f, colour, Quat::identity(), 32);
+    pad.AddCylinder({0.f, 0.03f, 0.f}, 1.3f, 0.04f, palette::kPath, Quat::identity(), 32);
+    MakeModel(c.scene, "Pad", pad, c.materials.lit, &zone->transform());
+    return zone;
+}
+
+// The panel shows while the shepherd stands in the zone.
+void ShowWhileInside(Interactable& zone, DisplayBase* panel) {
+    Ref<DisplayBase> p(panel);
+    zone.onActorEnter.AddListener([p] {
+        if (p) p->Show();
+    });
+    zone.onActorExit.AddListener([p] {
+        if (p) p->Hide();
+    });
+}
+
+GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
+    GameObject* go = c.scene.CreateObject(name);
+    go->SetLayer(layers::kBuilding);
+    go->transform().SetPosition(position);
+    return go;
+}
+
+UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel& panel, const char* key, int minCost,
+                           int factor) {
+    auto* u = on.AddComponent<UpgradeableObject>([&](UpgradeableObject& x) {
+        x._minUpgradeCost = minCost;
+        x._upgradeCostFactor = factor;
+        x._canvasGroup = panel.group;
+        x._costText = panel.cost;
+        x._cashSource = c.menus.coins;
+        x._levelTxt = panel.level;
+        x._saveName = key;
+    });
+    panel.button->onClick.AddListener([u = Ref<UpgradeableObject>(u)] {
+        if (u) u->TryUpgrade();
+    });
+    return u;
+}
+
+} // namespace
+
+House* BuildHouse(MeadowContext& c) {
+    const auto& t = c.tuning.house;
+    GameObject* building = Building(c, "House", {layout::kHouseX, 0.f, layout::kBuildingZ + 0.6f});
+    BuildHouseLook(c.scene, &building->transform(), c.materials);
+    BuildWorldSign(c.scene, "House Sign", building->transform().position() + Vec3(0.f, 6.f, 0.f), "HOUSE",
+                   palette::kCoral, 300.f);
+
+    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "House Panel", "HOUSE", palette::kCoral, "GROW");
+    BoxCollider* box = nullptr;
+    GameObject* zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral, box);
+    UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor);
+
+    // The house view: placed by the level so the whole meadow fits. With the land growing by
+    // f of its smallest size per level, the point A (1 + f L) keeps the same framing, and the
+    // house's rule min + (max - min)(L + 1) / 50 gives it with these two poses.
+    const Vec3 view = c.tuning.camera.offset.normalized();
+    const float f = t.landUpgradeFactor;
+    const Vec3 centre{0.f, 0.f, -t.minLandSize.y * 0.5f};
+    const float distance = 1.95f * std::max(t.minLandSize.x, t.minLandSize.y * 0.8f);
+    const Vec3 a = centre + view * distance;
+    Transform* nearPose = &c.scene.CreateObject("House View Near")->transform();
+    nearPose->SetPosition(a * (1.f - f));
+    nearPose->SetRotation(Quat::LookRotation(-view, Vec3::up()));
+    Transform* farPose = &c.scene.CreateObject("House View Far")->transform();
+    farPose->SetPosition(a * (1.f + 49.f * f));
+
+    auto* house = zone->AddComponent<House>([&](House& h) {
+        h._collider = box;
+        h._mask = LayerSet::Of(layers::kShepherd);
+        h._minLandSize = t.minLandSize;
+        h._landUpgradeFactor = t.landUpgradeFactor;
+        h._nextUpgradePreview = panel.info;
+        h._minCameraPosition = nearPose;
+        h._maxCameraPosition = farPose;
+        h._cameraFollow = c.follow;
+        h._upgradeable = upgrade;
+    });
+    ShowWhileInside(*house, panel.display);
+    return house;
+}
+
+void BuildShavingMachine(MeadowContext& c) {
+    const auto& t = c.tuning.shavingMachine;
+    GameObject* building = Building(c, "Shaving Machine", {layout::kShavingMachineX, 0.f, layout::kBuildingZ});
+    Transform* stack = BuildShavingMachineLook(c.scene, &building->transform(), c.materials, t.stackHeight);
+    Text* amount = BuildWorldSign(c.scene, "Wool Sign", building->transform().position() + Vec3(0.f, 3.6f, 0.f), "0 / 0",
+                                  palette::kSkyBlue, 300.f);
+    Text* full = BuildWorldSign(c.scene, "Full Sign", building->transform().position() + Vec3(0.f, 4.9f, 0.f), "FULL!",
+                                palette::kCoral, 220.f);
+    full->transform().parent()->gameObject().SetActive(false);
+
+    BuildingPanel panel =
+        BuildBuildingPanel(*c.menus.canvas, "Shaving Machine Panel", "SHAVING MACHINE", palette::kSkyBlue, "UPGRADE");
+    BoxCollider* box = nullptr;
+    GameObject* zone = MakeZone(c, "Shaving Machine Zone", layout::kShavingMachineX, palette::kSkyBlue, box);
+    UpgradeableObject* upgrade =
+        Upgrade(c, *zone, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor);
+    c.shavingMachine = zone->AddComponent<ShavingMachine>([&](ShavingMachine& m) {
+        m._collider = box;
+        m._mask = LayerSet::Of(layers::kShepherd);
+        m._minWoolCapacity = t.minWoolCapacity;
+        m._woolCapacityFactor = t.woolCapacityFactor;
+        m._nextUpgradePreview = panel.info;
+        m._woolStack = stack;
+        m._woolDisplayText = amount;
+        m._maxY = t.stackHeight;
+        m._fullUpText = &full->transform().parent()->gameObject();
+        m._upgradeable = upgrade;
+    });
+    ShowWhileInside(*c.shavingMachine, panel.display);
+}
+
+void BuildMachines(MeadowContext& c) {
+    GameObject* sucker = Building(c, "Sheep Sucker", {layout::kSuckerX, 0.f, layout::kBuildingZ - 0.6f});
+    SuckerLook look = BuildSuckerLook(c.scene, &sucker->transform(), c.materials);
+    look.tubePivot->gameObject().AddComponent<Rotator>([](Rotator& r) { r._speed = 20.f; });
+
+    GameObject* washer = Building(c, "Sheep Washer", layout::kWasher);
+    washer->transform().SetRotation(Quat::Euler(0.f, -20.f, 0.f));
+    BuildWasherLook(c.scene, &washer->transform(), c.materials);
+}
+
+void BuildWoolStore(MeadowContext& c) {
+    GameObject* building = Building(c, "Wool Store", {layout::kWoolStoreX, 0.f, layout::kBuildingZ});
+    BuildStallLook(c.scene, &building->transform(), c.materials, palette::kLavender);
+    BuildWorldSign(c.scene, "Wool Store Sign", building->transform().position() + Vec3(0.f, 4.2f, 0.f), "SELL WOOL",
+                   palette::kLavender);
+    MeshBuilder gold;
+    for (int i = 0; i < 5; ++i)
+        gold.AddCylinder({0.f, 0.05f + 0.1f * static_cast<float>(i), 0.f}, 0.35f, 0.09f, palette::kGold,
+                         Quat::identity(), 16);
+    GameObject* goldStack = MakeModel(c.scene, "Gold Stack", gold, c.materials.lit, &building->transform(),
+                                      {0.9f, 1.2f, -0.3f});
+
+    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Wool Store Panel", "WOOL STORE", palette::kLavender, "SELL");
+    BoxCollider* box = nullptr;
+    GameObject* zone = MakeZone(c, "Wool Store Zone", layout::kWoolStoreX, palette::kLavender, box);
+    auto* store = zone->AddComponent<WoolStore>([&](WoolStore& s) {
+        s._collider = box;
+        s._mask = LayerSet::Of(layers::kShepherd);
+        s._woolText = panel.info;
+        s._coinText = panel.cost;
+        s._woolCost = c.tuning.woolStore.woolCost;
+        s._canvasGroup = panel.group;
+        s._goldStack = &goldStack->transform();
+    });
+    panel.button->onClick.AddListener([s = Ref<WoolStore>(store)] {
+        if (s) s->OnSellButton();
+    });
+    ShowWhileInside(*store, panel.display);
+}
+
+void BuildSheepStore(MeadowContext& c) {
+    GameObject* building = Building(c, "Sheep Store", {layout::kSheepStoreX, 0.f, layout::kBuildingZ});
+    BuildStallLook(c.scene, &building->transform(), c.materials, palette::kTeal);
+    BuildWorldSign(c.scene, "Sheep Store Sign", building->transform().position() + Vec3(0.f, 4.2f, 0.f), "SHEEP",
+                   palette::kTeal, 300.f);
+    // Bought sheep are thrown from the counter over the fence into the meadow.
+    Transform* spawn = &c.scene.CreateObject("Sheep Spawn Point", &building->transform())->transform();
+    spawn->SetLocalPosition({0.f, 2.f, -1.2f});
+    spawn->SetLocalRotation(Quat::LookRotation(Vec3(0.f, 0.8f, -1.f).normalized(), Vec3::up()));
+
+    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Sheep Store Panel", "SHEEP STORE", palette::kTeal, "BUY");
+    panel.info->SetText("A new sheep for the herd");
+    BoxCollider* box = nullptr;
+    GameObject* zone = MakeZone(c, "Sheep Store Zone", layout::kSheepStoreX, palette::kTeal, box);
+    auto* store = zone->AddComponent<SheepStore>([&](SheepStore& s) {
+        s._collider = box;
+        s._mask = LayerSet::Of(layers::kShepherd);
+        s._sheepCost = c.tuning.herd.sheepInitCost;
+        s._canvasGroup = panel.group;
+        s._cashSource = c.menus.coins;
+        s._costText = panel.cost;
+        s._sheepSpawnPoint = spawn;
+    });
+    panel.button->onClick.AddListener([s = Ref<SheepStore>(store)] {
+        if (s) s->OnSheepBuyButton();
+    });
+    ShowWhileInside(*store, panel.display);
+}
+
+void BuildDecoration(MeadowContext& c) {
+    GameObject* mill = c.scene.CreateObject("Windmill");
+    mill->transform().SetPosition({-15.f, 0.f, 9.f});
+    mill->transform().SetRotation(Quat::Euler(0.f, 25.f, 0.f));
+    GameObject* blades = BuildWindmillLook(c.scene, &mill->transform(), c.materials);
+    blades->AddComponent<Rotator>([](Rotator& r) {
+        r._axis = Vec3::forward();
+        r._speed = 45.f;
+    });
+    // Trees round the meadow, each its own size.
+    const Vec3 trees[] = {{-10.5f, 0.f, 7.f}, {11.5f, 0.f, 7.5f},  {14.f, 0.f, 3.f},   {-16.f, 0.f, -4.f},
+                          {16.f, 0.f, -8.f},  {-15.f, 0.f, -14.f}, {15.5f, 0.f, -18.f}, {3.f, 0.f, 9.f},
+                          {-3.f, 0.f, 10.f},  {-17.f, 0.f, 3.f},   {18.f, 0.f, -26.f}, {-18.f, 0.f, -24.f}};
+    for (const Vec3& at : trees) {
+        GameObject* tree = c.scene.CreateObject("Tree");
+        tree->transform().SetPosition(at);
+        BuildTreeLook(c.scene, &tree->transform(), c.materials);
+        tree->AddComponent<RandomScale>();
+    }
+}
+
+} // namespace meadow

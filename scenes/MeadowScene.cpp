@@ -1,0 +1,382 @@
+#include "scenes/MeadowScene.h"
+
+#include <memory>
+
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/Animator.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ComputeShader.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
+#include "scenes/MeadowBehaviours.h"
+#include "scenes/MeadowParts.h"
+#include "scenes/MeadowTuning.h"
+#include "src/camera/CameraFollow.h"
+#include "src/camera/CameraTools.h"
+#include "src/feedback/FeedbackManager.h"
+#include "src/feedback/FloatingText.h"
+#include "src/feedback/PoolManager.h"
+#include "src/feedback/VisualFeedbackObjects.h"
+#include "src/game/GameManager.h"
+#include "src/game/NumberDisplay.h"
+#include "src/game/UIManager.h"
+#include "src/grass/GrassField.h"
+#include "src/grass/GrassRenderer.h"
+#include "src/grass/GridManager.h"
+#include "src/herd/FollowingPoint.h"
+#include "src/herd/Sheep.h"
+#include "src/herd/SheepManager.h"
+#include "src/land/FenceGenerator.h"
+#include "src/land/House.h"
+#include "src/misc/GCCollectCall.h"
+#include "src/misc/HapticManager.h"
+#include "src/player/AgentMovement.h"
+#include "src/player/DesktopSteering.h"
+#include "src/player/Joystick.h"
+#include "src/player/Shepherd.h"
+#include "src/wool/DummySheep.h"
+
+namespace meadow {
+
+namespace {
+
+void SetUpWorld(MeadowContext& c) {
+    Scene& scene = c.scene;
+    scene.SetLayerName(layers::kGround, "Ground");
+    scene.SetLayerName(layers::kDummySheep, "DummySheep");
+    scene.SetLayerName(layers::kOnlyGround, "OnlyGround");
+    scene.SetLayerName(layers::kShepherd, "Shepherd");
+    scene.SetLayerName(layers::kSheep, "Sheep");
+    scene.SetLayerName(layers::kBuilding, "Building");
+    // A released dummy falls through everything onto the ground; a carried one touches
+    // nothing that walks.
+    for (int other = 0; other < 32; ++other) scene.SetLayerCollision(layers::kOnlyGround, other, other == layers::kGround);
+    for (int walker : {layers::kSheep, layers::kShepherd}) scene.SetLayerCollision(layers::kDummySheep, walker, false);
+
+    RenderSystem& render = scene.GetSystem<RenderSystem>();
+    render.settings.fog = true;
+    render.settings.fogColor = palette::kSky;
+    render.settings.fogStartDistance = 45.f;
+    render.settings.fogEndDistance = 140.f;
+    render.settings.ambientLight = Rgba(0.5f, 0.52f, 0.56f);
+
+    GameObject* sun = scene.CreateObject("Sun");
+    sun->transform().SetEulerAngles({55.f, 30.f, 0.f});
+    sun->AddComponent<Light>([](Light& l) {
+        l.color = Rgba(1.f, 0.97f, 0.9f);
+        l.intensity = 0.75f;
+        l.shadows = true;
+        l.shadowStrength = 0.45f;
+        l.shadowDistance = 45.f;
+    });
+    c.prefabs = scene.CreateObject("Meadow Prefabs")->AddComponent<MeadowPrefabs>();
+}
+
+void BuildCamera(MeadowContext& c) {
+    const auto& t = c.tuning.camera;
+    GameObject* cam = c.scene.CreateObject("Main Camera");
+    cam->tag = "MainCamera";
+    // Looking along world +z with no turn about the vertical, so the stick's up is the
+    // meadow's +z.
+    cam->transform().SetPosition(layout::kShepherdStart + t.offset);
+    cam->transform().SetRotation(Quat::LookRotation(-t.offset, Vec3::up()));
+    cam->AddComponent<Camera>([&](Camera& k) {
+        k.fieldOfView = t.fieldOfView;
+        k.backgroundColor = palette::kSky;
+        k.farClipPlane = 260.f;
+    });
+    c.follow = cam->AddComponent<CameraFollow>([&](CameraFollow& f) {
+        f.followSpeed = t.followSpeed;
+        f.rotationSpeed = t.rotationSpeed;
+        f.offset = t.offset;
+    });
+    cam->AddComponent<CameraTools>([&](CameraTools& k) { k.fadeImage = c.menus.fade; });
+}
+
+void BuildLand(MeadowContext& c) {
+    Scene& scene = c.scene;
+    const auto& g = c.tuning.grass;
+    // The world's floor, which the thrown sheep land on; its top is at height 0.
+    MeshBuilder floor;
+    floor.AddBox({0.f, -0.5f, 0.f}, {400.f, 1.f, 400.f}, palette::kOuterGround);
+    GameObject* ground = MakeModel(scene, "Ground", floor, c.materials.lit, nullptr);
+    ground->SetLayer(layers::kGround);
+    ground->AddComponent<BoxCollider>([](BoxCollider& b) {
+        b.SetSize({400.f, 1.f, 400.f});
+        b.SetCenter({0.f, -0.5f, 0.f});
+    });
+
+    // The meadow inside the fence: a unit square the fence scales to the land's size.
+    MeshBuilder meadowFloor;
+    meadowFloor.AddQuad({0.f, 0.01f, 0.f}, {1.f, 1.f}, palette::kMeadowGround);
+    GameObject* meadow = MakeModel(scene, "Meadow Ground", meadowFloor, c.materials.lit, nullptr);
+    auto* surface = meadow->AddComponent<NavMeshSurface>([](NavMeshSurface& s) { s.settings.agentRadius = 0.4f; });
+
+    GameObject* fenceObject = scene.CreateObject("Fence");
+    auto wood = Material::Instantiate(*c.materials.lit);
+    wood->SetColor(palette::kCream);
+    fenceObject->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {wood}; });
+    auto* fence = fenceObject->AddComponent<FenceGenerator>([&](FenceGenerator& f) {
+        f.fenceHeight = 1.2f;
+        f.poleRaius = 0.12f;
+        f.sidePoleRadius = 0.07f;
+        f.poleToPoleDistance = 2.f;
+        f.sidePoleDistanceFromGround = 0.35f;
+        f.resolution = 6;
+        f._groundNavigationSurface = surface;
+    });
+
+    c.scene.CreateObject("Grid")->AddComponent<GridManager>([&](GridManager& m) { m._cellSize = g.cellSize; });
+
+    GameObject* grass = scene.CreateObject("Grass");
+    grass->AddComponent<GrassRenderer>([&](GrassRenderer& r) {
+        r.grassHeight = g.height;
+        r.grassWidth = g.width;
+        r.grassRandomHeight = g.randomHeight;
+        r.windSpeed = g.windSpeed;
+        r.windStrength = g.windStrength;
+        r.topColor = g.topColor;
+        r.baseColor = g.baseColor;
+        r.minFadeDistance = 60.f;
+        r.maxFadeDistance = 90.f;
+        r._computeShader = ComputeShader::Find("GrassBlades");
+        r._material = Material::Create("GrassBlades");
+    });
+    grass->AddComponent<GrassField>([&](GrassField& f) {
+        f._gap = g.gap;
+        f._grassRegenerationTime = g.regrowthTime;
+        f._fence = fence;
+    });
+}
+
+void BuildShepherd(MeadowContext& c, Joystick* joystick) {
+    Scene& scene = c.scene;
+    GameObject* go = scene.CreateObject("Shepherd");
+    go->SetLayer(layers::kShepherd);
+    go->transform().SetPosition(layout::kShepherdStart);
+    // Stays off until the load has laid out the land under him.
+    go->SetActive(false);
+    ShepherdLook look = BuildShepherdLook(scene, &go->transform(), c.materials);
+    go->AddComponent<NavMeshAgent>([](NavMeshAgent& a) {
+        a.SetRadius(0.4f);
+        a.SetAcceleration(40.f);
+        a.SetAngularSpeed(720.f);
+    });
+    go->AddComponent<CapsuleCollider>([](CapsuleCollider& k) {
+        k.SetRadius(0.4f);
+        k.SetHeight(2.f);
+        k.SetCenter({0.f, 1.f, 0.f});
+        k.SetTrigger(true);
+    });
+    auto* movement = go->AddComponent<AgentMovement>([&](AgentMovement& m) {
+        m._maxSpeed = c.tuning.shepherd.maxSpeed;
+        m._targetAnimator = look.animator;
+    });
+    c.shepherd = go->AddComponent<Shepherd>([&](Shepherd& s) {
+        s.coinDisplay = c.menus.coins;
+        s.woolDisplay = c.menus.wool;
+        s.sheepDisplay = c.menus.sheep;
+        s._woolBucket = look.bucket;
+    });
+    go->AddComponent<DesktopSteering>([&](DesktopSteering& d) {
+        d.movement = movement;
+        d.joystick = joystick;
+    });
+    for (EventVector2* e : {&joystick->onDragStart, &joystick->onDrag, &joystick->onDragEnd})
+        e->AddListener([m = Ref<AgentMovement>(movement)](Vec2 v) {
+            if (m) m->Move(v);
+        });
+    c.rewardTarget = look.hand;
+
+    // The herd walks to a point behind him, pushed further back as the herd grows.
+    GameObject* point = scene.CreateObject("Following Point", &go->transform());
+    point->transform().SetLocalPosition({0.f, 0.f, -1.5f});
+    point->AddComponent<FollowingPoint>([&](FollowingPoint& f) { f.changeValue = c.tuning.herd.followPointStep; });
+    c.followPoint = &point->transform();
+    c.follow->target = &go->transform();
+}
+
+void BuildSheepTemplate(GameObject& root, const std::shared_ptr<const SheepData>& data, const SheepLookParts& parts,
+                        const MeadowMaterials& materials) {
+    Scene& scene = root.scene();
+    root.SetLayer(layers::kSheep);
+    MeadowSheepLook look = BuildMeadowSheepLook(scene, &root.transform(), parts, materials);
+    
+    look.look.animator->AddParameter("AnimationMultiplier", 1.f);
+    auto* agent = root.AddComponent<NavMeshAgent>([&](NavMeshAgent& a) {
+        a.SetRadius(data->minRadius);
+        a.SetSpeed(data->maxSpeed);
+        a.SetAcceleration(12.f);
+    });
+    // What the shearing machines find with their sphere queries.
+    root.AddComponent<SphereCollider>([](SphereCollider& s) {
+        s.SetRadius(0.5f);
+        s.SetCenter({0.f, 0.6f, 0.f});
+        s.SetTrigger(true);
+    });
+    root.AddComponent<Sheep>([&](Sheep& s) {
+        s.sheepData = data;
+        s._agent = agent;
+        s._animator = look.look.animator;
+        s._woolLayers.assign(look.woolLayers.begin(), look.woolLayers.end());
+        s._shadowSprite = &look.shadow->transform();
+        s._scissors = look.scissors;
+        s._interactionPoint = &root.transform();
+    });
+    root.AddComponent<WalkPace>([&](WalkPace& w) {
+        w.agent = agent;
+        w.animator = look.look.animator;
+        w.fullPace = data->minSpeed;
+    });
+}
+
+void BuildDummyTemplate(GameObject& root, const SheepLookParts& parts) {
+    Scene& scene = root.scene();
+    root.SetLayer(layers::kDummySheep);
+    auto* body = root.AddComponent<Rigidbody>([](Rigidbody& b) { b.SetMass(1.f); });
+    root.AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({0.9f, 0.9f, 1.5f}); });
+    // The look's feet hang below the body's centre, where the dummy is held.
+    SheepLook look = BuildSheepLook(scene, &root.transform(), parts, false);
+    look.root->transform().SetLocalPosition({0.f, -0.85f, 0.f});
+    root.AddComponent<DummySheep>([&](DummySheep& d) {
+        d._wool = look.wool;
+        d._noWool = look.shorn;
+        d.thisRigidbody = body;
+    });
+}
+
+void BuildHerd(MeadowContext& c) {
+    auto data = std::make_shared<const SheepData>(c.tuning.sheep);
+    const SheepLookParts parts = SheepLookParts::Make(c.materials.lit);
+    const MeadowMaterials materials = c.materials;
+    const Prefab* sheep = c.prefabs->Add(std::make_unique<Prefab>(
+        "Sheep", [=](GameObject& root) { BuildSheepTemplate(root, data, parts, materials); }));
+    const Prefab* dummy = c.prefabs->Add(
+        std::make_unique<Prefab>("DummySheep", [=](GameObject& root) { BuildDummyTemplate(root, parts); }));
+    c.scene.CreateObject("Pool")->AddComponent<PoolManager>();
+    GameObject* herd = c.scene.CreateObject("Herd");
+    auto* manager = herd->AddComponent<SheepManager>([&](SheepManager& m) {
+        m._sheepTemplate = sheep;
+        m._dummySheepTemplate = dummy;
+        m._sheepDefaultInterestTarget = c.followPoint;
+        m._sheepInitCost = c.tuning.herd.sheepInitCost;
+        m._sheepCostUpdeatePercent = c.tuning.herd.sheepCostUpdatePercent;
+    });
+    manager->onSheepAdd.AddListener([point = Ref<FollowingPoint>(c.followPoint->gameObject().GetComponent<FollowingPoint>())] {
+        if (point) point->AddSheep();
+    });
+}
+
+// The rewards: a rising "+ n" with its icon, and small models that fly onto the shepherd.
+void BuildFeedback(MeadowContext& c) {
+    const auto icons = MakeRewardIcons();
+    const auto& t = c.tuning.feedback;
+    const Prefab* floating = c.prefabs->Add(std::make_unique<Prefab>("Floating Text", [t](GameObject& root) {
+        Canvas* canvas = UiFactory::CreateWorldCanvas(root.scene(), "Label", Vec3::zero(), {300.f, 100.f}, 0.012f,
+                                                      &root.transform());
+        Image* icon = UiFactory::CreateImage(canvas->transform(), "Icon", {-70.f, 0.f}, {84.f, 84.f}, Rgba::white());
+        Text* text = UiFactory::CreateText(canvas->transform(), "Value", {40.f, 0.f}, {200.f, 100.f}, "", 76.f,
+                                           TextAnchor::MiddleLeft);
+        text->bold = true;
+        text->color = Rgba::white();
+        root.AddComponent<FloatingText>([&](FloatingText& f) {
+            f._text = text;
+            f._icon = icon;
+            f._maxUp = t.textRise;
+            f._moveSpeed = t.textSpeed;
+        });
+    }));
+    const MeadowMaterials materials = c.materials;
+    auto flying = [&](const char* name, MeshBuilder shape) {
+        return c.prefabs->Add(std::make_unique<Prefab>(name, [=](GameObject& root) {
+            MakeModel(root.scene(), "Model", shape, materials.lit, &root.transform());
+            root.AddComponent<VisualFeedbackObjects>([&](VisualFeedbackObjects& v) { v._moveSpeed = t.iconSpeed; });
+        }));
+    };
+    MeshBuilder wool, coin, sheep;
+    wool.AddSphere(Vec3::zero(), 0.3f, palette::kWool, 10, 6).AddSphere({0.18f, 0.1f, 0.f}, 0.2f, palette::kWool, 8, 5);
+    coin.AddCylinder(Vec3::zero(), 0.3f, 0.08f, palette::kGold, Quat::Euler(90.f, 0.f, 0.f), 16);
+    sheep.AddSphere(Vec3::zero(), 0.3f, palette::kWool, 10, 6).AddBox({0.f, 0.05f, 0.28f}, {0.18f, 0.2f, 0.2f}, Rgba(0.25f, 0.22f, 0.24f));
+    const std::vector<const Prefab*> models = {flying("Wool Icon", wool), flying("Coin Icon", coin),
+                                               flying("Sheep Icon", sheep)};
+    c.scene.CreateObject("Feedback")->AddComponent<FeedbackManager>([&](FeedbackManager& f) {
+        f.targetInPlayer = c.rewardTarget;
+        f._floatingTextPref = floating;
+        f._visualFeedBackPref = models;
+        f._icons = icons;
+    });
+}
+
+void BuildGame(MeadowContext& c, House* house) {
+    Scene& scene = c.scene;
+    MeadowMenus& m = c.menus;
+    GameObject* game = scene.CreateObject("Game");
+    game->AddComponent<UIManager>([&](UIManager& u) {
+        u.mainMenu = m.mainMenu;
+        u.inGameMenu = m.inGameMenu;
+        u.endGameMenu = m.endGameMenu;
+    });
+    auto* haptics = game->AddComponent<HapticManager>([&](HapticManager& h) {
+        h.timeStep = c.tuning.haptics.timeStep;
+        h._onIcon = m.vibrationOn;
+        h._offIcon = m.vibrationOff;
+    });
+    m.vibration->onClick.AddListener([h = Ref<HapticManager>(haptics)] {
+        if (h) h->ToggleOnOff();
+    });
+    game->AddComponent<TapToPlay>([&](TapToPlay& t) { t.menu = m.mainMenu; });
+    game->AddComponent<GCCollectCall>();
+
+    GameObject* spawn = scene.CreateObject("Herd Spawn Point");
+    spawn->transform().SetPosition(layout::kHerdSpawn);
+    // Made last: its creation runs the load, which reaches everything above.
+    auto* manager = game->AddComponent<GameManager>([&](GameManager& g) {
+        g.shepherd = c.shepherd;
+        g._sheepSpawnPoint = &spawn->transform();
+        g._house = house;
+    });
+    m.endDay->onClick.AddListener([g = Ref<GameManager>(manager)] {
+        if (g) g->EndGame(true);
+    });
+    m.playAgain->onClick.AddListener([g = Ref<GameManager>(manager)] {
+        if (g) g->RestartGame();
+    });
+}
+
+} // namespace
+
+void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
+    MeadowContext c{scene, tuning, MeadowMaterials::Make()};
+    SetUpWorld(c);
+    c.menus = BuildMeadowMenus(scene, tuning);
+    Joystick* joystick = BuildMeadowJoystick(scene, tuning);
+    BuildCamera(c);
+    BuildShepherd(c, joystick);
+    BuildHerd(c);
+    BuildFeedback(c);
+    House* house = BuildHouse(c);
+    BuildShavingMachine(c);
+    BuildMachines(c);
+    BuildWoolStore(c);
+    BuildSheepStore(c);
+    BuildDecoration(c);
+    // The land last but one: the grass field gathers the bare circles of everything above.
+    BuildLand(c);
+    BuildGame(c, house);
+}
+
+} // namespace meadow

@@ -1,0 +1,175 @@
+#include "scenes/MeadowUi.h"
+
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
+#include "scenes/MeadowLooks.h"
+#include "scenes/MeadowTuning.h"
+#include "src/core/DisplayBase.h"
+#include "src/game/NumberDisplay.h"
+#include "src/player/Joystick.h"
+
+namespace meadow {
+
+namespace {
+const Rgba kInk(0.27f, 0.2f, 0.16f);
+const Rgba kPanel(1.f, 0.98f, 0.93f, 0.94f);
+
+Text* Label(Transform& parent, const char* name, Vec2 offset, Vec2 size, const std::string& text, float fontSize,
+            Rgba colour, Vec2 anchor = {0.5f, 0.5f}, TextAnchor alignment = TextAnchor::MiddleCenter) {
+    Text* t = UiFactory::CreateText(parent, name, offset, size, text, fontSize, alignment, anchor);
+    t->color = colour;
+    t->bold = true;
+    t->raycastTarget = false;
+    return t;
+}
+
+Button* BigButton(Transform& parent, const char* name, Vec2 offset, Vec2 size, const std::string& label, Rgba colour,
+                  float fontSize, Vec2 anchor = {0.5f, 0.5f}) {
+    Button* b = UiFactory::CreateButton(parent, name, offset, size, label, colour, anchor);
+    if (Text* caption = b->gameObject().GetComponentInChildren<Text>()) {
+        caption->fontSize = fontSize;
+        caption->bold = true;
+        caption->color = kInk;
+    }
+    return b;
+}
+
+// A rounded counter on the top bar: a coloured icon disc and a large number.
+NumberDisplay* Counter(Transform& bar, const char* name, float x, const std::shared_ptr<Texture2D>& icon,
+                       const std::string& key, int start) {
+    Image* pill = UiFactory::CreateImage(bar, name, {x, 0.f}, {160.f, 64.f}, Rgba(1.f, 1.f, 1.f, 0.85f));
+    pill->raycastTarget = false;
+    Image* disc = UiFactory::CreateImage(pill->transform(), "Icon", {-50.f, 0.f}, {54.f, 54.f}, Rgba::white());
+    disc->sprite = icon;
+    disc->raycastTarget = false;
+    Text* number = Label(pill->transform(), "Value", {28.f, 0.f}, {100.f, 60.f}, "0", 40.f, kInk);
+    return pill->gameObject().AddComponent<NumberDisplay>([&](NumberDisplay& n) {
+        n._saveName = key;
+        n._text = number;
+        n._defaultValue = start;
+    });
+}
+
+DisplayBase* Menu(Canvas& canvas, const char* name) {
+    RectTransform* root = UiFactory::CreateElement(canvas.transform(), name, Vec2::zero(), Vec2::zero());
+    root->SetAnchors({0.f, 0.f}, {1.f, 1.f});
+    root->SetSizeDelta(Vec2::zero());
+    return root->gameObject().AddComponent<DisplayBase>();
+}
+} // namespace
+
+MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
+    MeadowMenus m;
+    m.canvas = UiFactory::CreateCanvas(scene, "Meadow Canvas", {540.f, 960.f}, 0.5f, 1);
+    Canvas& canvas = *m.canvas;
+    const auto icons = MakeRewardIcons();
+
+    // In game: the counters along the top, the vibration switch and the end of the day.
+    m.inGameMenu = Menu(canvas, "In Game Menu");
+    Transform& inGame = m.inGameMenu->transform();
+    RectTransform* bar = UiFactory::CreateElement(inGame, "Counters", {0.f, -52.f}, {520.f, 70.f}, {0.5f, 1.f});
+    m.coins = Counter(bar->transform(), "Coins", -172.f, icons[1], "coins", tuning.start.coins);
+    m.wool = Counter(bar->transform(), "Wool", 0.f, icons[0], "wool", tuning.start.wool);
+    m.sheep = Counter(bar->transform(), "Sheep", 172.f, icons[2], "sheep", tuning.start.sheep);
+    m.vibration = BigButton(inGame, "Vibration Button", {-70.f, -128.f}, {120.f, 56.f}, "", Rgba(1.f, 1.f, 1.f, 0.8f),
+                            22.f, {1.f, 1.f});
+    m.vibrationOn = &Label(m.vibration->transform(), "Vibration On", Vec2::zero(), {120.f, 56.f}, "VIBRA\nON", 20.f,
+                           Rgba(0.2f, 0.55f, 0.3f))
+                         ->gameObject();
+    m.vibrationOff = &Label(m.vibration->transform(), "Vibration Off", Vec2::zero(), {120.f, 56.f}, "VIBRA\nOFF", 20.f,
+                            Rgba(0.6f, 0.3f, 0.3f))
+                          ->gameObject();
+    m.endDay = BigButton(inGame, "End Day Button", {70.f, -128.f}, {120.f, 56.f}, "END", Rgba(1.f, 1.f, 1.f, 0.8f), 24.f,
+                         {0.f, 1.f});
+    m.inGameMenu->gameObject().SetActive(false);
+
+    // The title over the meadow; the first touch anywhere takes it away.
+    m.mainMenu = Menu(canvas, "Main Menu");
+    Transform& main = m.mainMenu->transform();
+    Image* shade = UiFactory::CreateImage(main, "Shade", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.2f, 0.1f, 0.25f));
+    RectTransform::Of(shade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
+    RectTransform::Of(shade->gameObject()).SetSizeDelta(Vec2::zero());
+    Image* card = UiFactory::CreateImage(main, "Title Card", {0.f, 120.f}, {440.f, 220.f}, kPanel);
+    card->raycastTarget = false;
+    Label(card->transform(), "Title", {0.f, 30.f}, {420.f, 110.f}, "MEADOW", 64.f, Rgba(0.36f, 0.6f, 0.28f));
+    Label(card->transform(), "Subtitle", {0.f, -55.f}, {420.f, 50.f}, "grow wool, shear, sell!", 28.f, kInk);
+    Label(main, "Tap To Play", {0.f, 150.f}, {480.f, 70.f}, "TAP TO PLAY", 48.f, Rgba::white(), {0.5f, 0.f});
+
+    m.endGameMenu = Menu(canvas, "End Game Menu");
+    Transform& end = m.endGameMenu->transform();
+    Image* endCard = UiFactory::CreateImage(end, "End Card", {0.f, 60.f}, {440.f, 300.f}, kPanel);
+    Label(endCard->transform(), "Well Done", {0.f, 70.f}, {420.f, 90.f}, "WELL DONE!", 64.f, Rgba(0.36f, 0.6f, 0.28f));
+    m.playAgain = BigButton(endCard->transform(), "Play Again Button", {0.f, -60.f}, {300.f, 96.f}, "PLAY AGAIN",
+                            palette::kSunny, 40.f);
+    m.endGameMenu->gameObject().SetActive(false);
+
+    // The fade goes over everything, on a canvas of its own drawn last.
+    Canvas* top = UiFactory::CreateCanvas(scene, "Fade Canvas", {540.f, 960.f}, 0.5f, 100);
+    m.fade = UiFactory::CreateImage(top->transform(), "Fade Image", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.14f, 0.1f, 0.f));
+    RectTransform::Of(m.fade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
+    RectTransform::Of(m.fade->gameObject()).SetSizeDelta(Vec2::zero());
+    m.fade->raycastTarget = false;
+    return m;
+}
+
+Joystick* BuildMeadowJoystick(Scene& scene, const MeadowTuning& tuning) {
+    Canvas* canvas = UiFactory::CreateCanvas(scene, "Joystick Canvas", {540.f, 960.f}, 0.5f, 2);
+    RectTransform* holder = UiFactory::CreateElement(canvas->transform(), "Virtual Joystick", Vec2::zero(), Vec2::zero());
+    const float ring = tuning.joystick.maxLength * 2.f + 40.f;
+    Image* big = UiFactory::CreateImage(holder->transform(), "Ring", Vec2::zero(), {ring, ring}, Rgba(1.f, 1.f, 1.f, 0.45f));
+    big->sprite = Image::CircleSprite(128, 10.f);
+    big->raycastTarget = false;
+    Image* small = UiFactory::CreateImage(holder->transform(), "Knob", Vec2::zero(), {70.f, 70.f}, Rgba(1.f, 1.f, 1.f, 0.8f));
+    small->sprite = Image::CircleSprite(64);
+    small->raycastTarget = false;
+    holder->gameObject().SetActive(false);
+    return canvas->gameObject().AddComponent<Joystick>([&](Joystick& j) {
+        j._isDinamic = tuning.joystick.dynamic;
+        j._maxLength = tuning.joystick.maxLength;
+        j.maxDist = tuning.joystick.maxDist;
+        j._bigCircle = &RectTransform::Of(big->gameObject());
+        j._smallCircle = &RectTransform::Of(small->gameObject());
+        j._virtualJoystickContainer = &holder->gameObject();
+    });
+}
+
+BuildingPanel BuildBuildingPanel(Canvas& canvas, const std::string& name, const std::string& title, Rgba colour,
+                                 const std::string& action) {
+    BuildingPanel p;
+    Image* card = UiFactory::CreateImage(canvas.transform(), name, {0.f, 40.f}, {500.f, 250.f}, kPanel, {0.5f, 0.f});
+    RectTransform::Of(card->gameObject()).SetPivot({0.5f, 0.f});
+    Image* band = UiFactory::CreateImage(card->transform(), "Band", {0.f, -34.f}, {500.f, 68.f}, colour, {0.5f, 1.f});
+    band->raycastTarget = false;
+    p.title = Label(band->transform(), "Title", Vec2::zero(), {480.f, 64.f}, title, 40.f, Rgba::white());
+    p.level = Label(card->transform(), "Level", {-20.f, -34.f}, {140.f, 40.f}, "", 26.f, Rgba::white(), {1.f, 1.f},
+                    TextAnchor::MiddleRight);
+    p.info = Label(card->transform(), "Info", {0.f, 20.f}, {480.f, 60.f}, "", 28.f, kInk);
+    RectTransform* row = UiFactory::CreateElement(card->transform(), "Action", {0.f, 62.f}, {320.f, 90.f}, {0.5f, 0.f});
+    p.group = row->gameObject().AddComponent<CanvasGroup>();
+    p.button = BigButton(row->transform(), "Button", Vec2::zero(), {320.f, 90.f}, "", palette::kSunny, 34.f);
+    if (Text* caption = p.button->gameObject().GetComponentInChildren<Text>()) caption->SetText("");
+    Label(p.button->transform(), "Action", {-70.f, 0.f}, {170.f, 86.f}, action, 32.f, kInk);
+    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {40.f, 0.f}, {44.f, 44.f}, Rgba::white());
+    coin->sprite = MakeRewardIcons()[1];
+    coin->raycastTarget = false;
+    p.cost = Label(p.button->transform(), "Cost", {105.f, 0.f}, {100.f, 86.f}, "", 38.f, kInk);
+    p.display = card->gameObject().AddComponent<DisplayBase>();
+    card->gameObject().SetActive(false);
+    return p;
+}
+
+Text* BuildWorldSign(Scene& scene, const std::string& name, Vec3 position, const std::string& text, Rgba board,
+                     float width) {
+    Canvas* sign = UiFactory::CreateWorldCanvas(scene, name, position, {width, 90.f}, 0.012f);
+    Image* plate = UiFactory::CreateImage(sign->transform(), "Board", Vec2::zero(), {width, 90.f}, board);
+    plate->raycastTarget = false;
+    return Label(sign->transform(), "Text", Vec2::zero(), {width - 10.f, 86.f}, text, 54.f, Rgba::white());
+}
+
+} // namespace meadow
