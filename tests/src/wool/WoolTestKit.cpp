@@ -1,7 +1,9 @@
 #include "tests/src/wool/WoolTestKit.h"
 
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -12,13 +14,20 @@
 #include "engine/ui/UiFactory.h"
 #include "src/feedback/FeedbackManager.h"
 #include "src/feedback/FloatingText.h"
+#include "src/feedback/PoolManager.h"
+#include "src/feedback/PoolObject.h"
 #include "src/feedback/VisualFeedbackObjects.h"
 #include "src/game/NumberDisplay.h"
 #include "src/game/UpgradeableObject.h"
+#include "src/herd/Sheep.h"
 #include "src/misc/HapticManager.h"
 #include "src/player/Shepherd.h"
+#include "src/wool/DummySheep.h"
 #include "src/wool/ShavingMachine.h"
+#include "src/wool/SheepSucker.h"
+#include "src/wool/SheepWasher.h"
 #include "src/wool/WoolStore.h"
+#include "tests/src/herd/HerdTestKit.h"
 
 namespace meadow::test {
 
@@ -169,6 +178,137 @@ StoreRig::StoreRig(TestWorld& w, Vec3 at, float woolCost) {
         s._goldStack = goldStack;
     });
     sell->onClick.AddListener([s = store] { s->OnSellButton(); });
+}
+
+namespace {
+Prefab BurstPrefab(const char* name) {
+    return Prefab(name, [](GameObject& root) {
+        root.AddComponent<PoolObject>();
+        root.AddComponent<ParticleSystem>([](ParticleSystem& p) {
+            p.looping = false;
+            p.duration = 1.f;
+            p.rateOverTime = 0.f;
+            p.bursts = {{0.f, 20}};
+        });
+    });
+}
+
+Transform* Point(TestWorld& w, const char* name, Vec3 at, Quat rotation = Quat::identity()) {
+    GameObject* go = w.Create(name);
+    go->transform().SetPositionAndRotation(at, rotation);
+    return &go->transform();
+}
+}  // namespace
+
+ShearingRig::ShearingRig(TestWorld& world)
+    : w(world),
+      layers(SetUpDummyLayers(world.scene())),
+      data(TestSheepData()),
+      sheepPrefab("Sheep",
+                  [this](GameObject& root) {
+                      BuildSheep(root, data);
+                      root.SetLayer(kSheepLayer);
+                      root.AddComponent<SphereCollider>([](SphereCollider& c) {
+                          c.SetRadius(0.4f);
+                          c.SetTrigger(true);
+                      });
+                  }),
+      dummyPrefab("DummySheep", [](GameObject& root) { BuildDummy(root); }),
+      burstPrefab(BurstPrefab("WoolBurst")),
+      waterPrefab(BurstPrefab("Water")) {
+    if (!w.scene().FindFirstObjectOfType<HapticManager>()) w.Create("Haptics")->AddComponent<HapticManager>();
+    pool = w.Create("Pool")->AddComponent<PoolManager>();
+    ground = AddBox(w.scene(), "Ground", {0.f, -0.5f, 0.f}, {80.f, 1.f, 80.f}, layers.ground);
+}
+
+Sheep* ShearingRig::AddSheep(Vec3 at, bool full) {
+    GameObject* go = w.scene().Instantiate(sheepPrefab, at, Quat::identity());
+    auto* s = go->GetComponent<Sheep>();
+    s->Init(nullptr, 2.f);
+    if (full) s->Show(at, Quat::identity(), true);
+    return s;
+}
+
+DummySheep* ShearingRig::DummyOf(const Sheep* s) const {
+    for (DummySheep* d : w.scene().FindObjectsOfType<DummySheep>(true))
+        if (d->sourceSheep() == s) return d;
+    return nullptr;
+}
+
+int ShearingRig::DummiesInUse() const {
+    int n = 0;
+    for (DummySheep* d : w.scene().FindObjectsOfType<DummySheep>(true))
+        n += d->transform().parent() != &pool->transform();
+    return n;
+}
+
+SuckerRig::SuckerRig(TestWorld& w, ShearingRig& rig, ShavingMachine* machine, Vec3 at, float radius,
+                     float rotationSpeed) {
+    pivot = Point(w, "TubePivot", at + Vec3{0.f, 3.f, 0.f});
+    throat = Point(w, "TubeThroat", at + Vec3{0.f, 3.f, 0.f});
+    defaultLook = Point(w, "DefaultLookTarget", at + Vec3{0.f, 3.f, -5.f});
+    // The glass tank: a floor above the ground and four walls, on the default layer, which
+    // a carried dummy meets.
+    const Vec3 tank = at + Vec3{4.f, 0.f, 0.f};
+    AddBox(w.scene(), "TankFloor", tank + Vec3{0.f, 0.5f, 0.f}, {2.f, 0.2f, 2.f});
+    AddBox(w.scene(), "TankWallX+", tank + Vec3{1.05f, 1.5f, 0.f}, {0.1f, 2.f, 2.2f});
+    AddBox(w.scene(), "TankWallX-", tank + Vec3{-1.05f, 1.5f, 0.f}, {0.1f, 2.f, 2.2f});
+    AddBox(w.scene(), "TankWallZ+", tank + Vec3{0.f, 1.5f, 1.05f}, {2.2f, 2.f, 0.1f});
+    AddBox(w.scene(), "TankWallZ-", tank + Vec3{0.f, 1.5f, -1.05f}, {2.2f, 2.f, 0.1f});
+    tankSpawn = Point(w, "GlassTankSpawnPoint", tank + Vec3{0.f, 1.5f, 0.f});
+    outlet = Point(w, "SheepShootOutPoint", tank + Vec3{1.5f, 3.f, 0.f}, Quat::Euler(0.f, 90.f, 0.f));
+    GameObject* emitter = w.Create("WoolParticles");
+    emitter->transform().SetPosition(tank + Vec3{0.f, 3.f, 0.f});
+    particles = emitter->AddComponent<ParticleSystem>([](ParticleSystem& p) { p.playOnAwake = false; });
+
+    GameObject* go = w.Create("SheepSucker");
+    go->transform().SetPosition(at);
+    go->AddComponent<SphereCollider>([&](SphereCollider& c) {
+        c.SetRadius(radius);
+        c.SetTrigger(true);
+    });
+    sucker = go->AddComponent<SheepSucker>([&](SheepSucker& s) {
+        s._layerMask = LayerSet::Of(kSheepLayer);
+        s._tubePivot = pivot;
+        s._rotationSpeed = rotationSpeed;
+        s._dummySheepTemplate = &rig.dummyPrefab;
+        s._tubeThroat = throat;
+        s._glassTankSpawnPoint = tankSpawn;
+        s._woolParticles = particles;
+        s._sheepShootOutPoint = outlet;
+        s._shavingMachine = machine;
+        s._defaultLookTarget = defaultLook;
+        s.onSheepSuck.AddListener([this] { ++sucks; });
+    });
+}
+
+WasherRig::WasherRig(TestWorld& w, ShearingRig& rig, ShavingMachine* machine, float shaveRate, Vec3 at, float radius) {
+    const Quat alongX = Quat::Euler(0.f, 90.f, 0.f);
+    startPoint = Point(w, "StartPoint", at + Vec3{2.f, 1.f, 0.f}, alongX);
+    shavePoint = Point(w, "ShavePoint", at + Vec3{4.f, 1.f, 0.f}, alongX);
+    endPoint = Point(w, "EndPoint", at + Vec3{6.f, 1.f, 0.f}, alongX);
+    woolPlace = Point(w, "WoolParticlePlace", at + Vec3{4.f, 2.f, 0.f});
+    waterPlace = Point(w, "WaterParticlePlace", at + Vec3{3.f, 2.f, 0.f});
+    GameObject* holder = w.Create("WasherHolder");
+    GameObject* go = w.Create("SheepWasher", &holder->transform());
+    go->transform().SetPosition(at);
+    go->AddComponent<SphereCollider>([&](SphereCollider& c) {
+        c.SetRadius(radius);
+        c.SetTrigger(true);
+    });
+    washer = go->AddComponent<SheepWasher>([&](SheepWasher& s) {
+        s._layerMask = LayerSet::Of(kSheepLayer);
+        s._dummySheepTemplate = &rig.dummyPrefab;
+        s._shavingMachine = machine;
+        s._startPoint = startPoint;
+        s._shavePoint = shavePoint;
+        s._endPoint = endPoint;
+        s._woolBurstParticleTemplate = &rig.burstPrefab;
+        s._waterParticleTemplate = &rig.waterPrefab;
+        s._waterParticlePlace = waterPlace;
+        s._woolParticlePlace = woolPlace;
+        s._shaveRate = shaveRate;
+    });
 }
 
 }  // namespace meadow::test

@@ -1,15 +1,24 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Prefab.h"
+#include "tests/support/PhysicsTestKit.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow {
 class Button;
 class CanvasGroup;
+class DummySheep;
 class FeedbackManager;
+class ParticleSystem;
+class PoolManager;
+class Sheep;
+class SheepSucker;
+class SheepWasher;
+struct SheepData;
 class NumberDisplay;
 class Shepherd;
 class ShavingMachine;
@@ -22,6 +31,7 @@ class WoolStore;
 namespace meadow::test {
 
 constexpr int kShepherdLayer = 3;
+constexpr int kSheepLayer = 6;
 
 // The reward effects as the meadow has them, with the game time at which every flying icon
 // of each kind was made.
@@ -81,6 +91,64 @@ struct StoreRig {
     Transform* goldStack = nullptr;
 
     StoreRig(TestWorld& w, Vec3 at, float woolCost);
+};
+
+// What the shearing machines work with: the dummy layers, the pool, haptics, a ground box on
+// "Ground" whose top is at height 0, sheep that carry a small trigger on their own layer (the
+// herd's template with the collider the machines look for), the dummy and the washer's
+// bursts.
+struct ShearingRig {
+    TestWorld& w;
+    DummyLayers layers;
+    std::shared_ptr<SheepData> data;
+    Prefab sheepPrefab;
+    Prefab dummyPrefab;
+    Prefab burstPrefab;
+    Prefab waterPrefab;
+    PoolManager* pool = nullptr;
+    GameObject* ground = nullptr;
+
+    explicit ShearingRig(TestWorld& world);
+    ShearingRig(const ShearingRig&) = delete;
+    ShearingRig& operator=(const ShearingRig&) = delete;
+
+    // A sheep of the template standing at `at`, full or hungry.
+    Sheep* AddSheep(Vec3 at, bool full);
+    // The dummy now standing in for `s`, if any.
+    DummySheep* DummyOf(const Sheep* s) const;
+    // Dummies handed out and not yet given back.
+    int DummiesInUse() const;
+};
+
+// A sucker at `at` with a reach sphere of `radius`; its tube pivot 3 above it, the throat at
+// the pivot, a glass tank (floor and four walls) at +4 on x with its spawn point inside, the
+// outlet above the tank throwing along +x, the default look target at -z.
+struct SuckerRig {
+    SheepSucker* sucker = nullptr;
+    Transform* pivot = nullptr;
+    Transform* throat = nullptr;
+    Transform* tankSpawn = nullptr;
+    Transform* outlet = nullptr;
+    Transform* defaultLook = nullptr;
+    ParticleSystem* particles = nullptr;
+    int sucks = 0;  // onSheepSuck raised
+
+    SuckerRig(TestWorld& w, ShearingRig& rig, ShavingMachine* machine, Vec3 at = {}, float radius = 8.f,
+              float rotationSpeed = 4.f);
+};
+
+// A washer at `at` with a reach sphere of `radius`: start point 2 along +x and 1 up, turned
+// 90 degrees, shaving point 2 further, end point 2 further again throwing along +x.
+struct WasherRig {
+    SheepWasher* washer = nullptr;
+    Transform* startPoint = nullptr;
+    Transform* shavePoint = nullptr;
+    Transform* endPoint = nullptr;
+    Transform* woolPlace = nullptr;
+    Transform* waterPlace = nullptr;
+
+    WasherRig(TestWorld& w, ShearingRig& rig, ShavingMachine* machine, float shaveRate, Vec3 at = {},
+              float radius = 8.f);
 };
 
 }  // namespace meadow::test

@@ -1,0 +1,144 @@
+#include "src/wool/SheepWasher.h"
+
+#include <limits>
+
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
+#include "engine/tween/TweenManager.h"
+#include "src/feedback/PoolManager.h"
+#include "src/herd/Sheep.h"
+#include "src/wool/DummyHandout.h"
+#include "src/wool/DummySheep.h"
+#include "src/wool/ShavingMachine.h"
+
+namespace meadow {
+
+namespace {
+constexpr float kJumpTime = 1.3f;
+constexpr float kJumpPower = 2.f;
+constexpr float kToShavePointTime = 0.5f;
+// Share of the shave rate the slide from the shaving point to the end takes.
+constexpr float kLastSlideShare = 0.2f;
+constexpr float kWoolBurstLifetime = 1.5f;
+constexpr float kWaterLifetime = 0.5f;
+
+// What the steps of one sheep's trip share.
+struct Trip {
+    Ref<SheepWasher> washer;
+    Ref<ShavingMachine> machine;
+    Ref<DummySheep> dummy;
+    Ref<Rigidbody> body;
+    Ref<Transform> endPoint;
+};
+
+void ThrowOut(const Trip& trip) {
+    if (trip.machine) trip.machine->AddWool(Random::Range(3.f, 6.f));
+    DummySheep* dummy = trip.dummy.get();
+    if (!dummy) return;
+    const Vec3 out = trip.endPoint ? trip.endPoint->forward() : dummy->transform().forward();
+    if (Rigidbody* body = trip.body.get()) {
+        body->SetVelocity(Vec3::zero());
+        body->SetAngularVelocity(Vec3::zero());
+        body->SetKinematic(false);
+        body->AddForce(out * Random::Range(4.f, 6.f), ForceMode::VelocityChange);
+        body->AddTorque(Random::insideUnitSphere() * Random::Range(3.f, 6.f), ForceMode::VelocityChange);
+    }
+    const int onlyGround = dummy->scene().NameToLayer("OnlyGround");
+    if (onlyGround >= 0) dummy->gameObject().SetLayer(onlyGround);
+}
+}  // namespace
+
+void SheepWasher::Awake() {
+    _sphereCollider = GetComponent<SphereCollider>();
+    const float radius = _sphereCollider ? _sphereCollider->radius() : 0.f;
+    _overlapRadius = radius * transform().lossyScale().magnitude() * 0.5f;
+    _overlapPosition = transform().position();
+}
+
+void SheepWasher::Update() {
+    // Without a machine to take the wool the washer stands as if it were full.
+    if (!_shavingMachine || _shavingMachine->isFull()) return;
+    _target = FindNearestTarget();
+    Transform* target = _target.get();
+    if (!target) return;
+    Sheep* sheep = target->gameObject().GetComponent<Sheep>();
+    if (!sheep) return;
+    const float now = Time::time();
+    if (now - _lastTimeShaved >= _shaveRate) {
+        Shave(*sheep);
+        _lastTimeShaved = now;
+    }
+}
+
+Transform* SheepWasher::FindNearestTarget() const {
+    Transform* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    const Vec3 self = transform().position();
+    for (Collider* c : Physics::OverlapSphere(_overlapPosition, _overlapRadius, _layerMask)) {
+        // Anything else on the sheep layers is a scene fault; it is passed over.
+        Sheep* sheep = c->GetComponent<Sheep>();
+        if (!sheep || !sheep->isFull()) continue;
+        const float d = (c->transform().position() - self).sqrMagnitude();
+        if (d < bestDistance) {
+            best = &c->transform();
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void SheepWasher::Shave(Sheep& sheep) {
+    const Vec3 at = sheep.transform().position();
+    const Quat rotation = sheep.transform().rotation();
+    sheep.Hide();
+    DummySheep* dummy = TakeDummySheep(_dummySheepTemplate, DummyStartFor(sheep.transform()), rotation);
+    // With no dummy to carry it the sheep would stay hidden for good: it is shorn where it stands.
+    if (!dummy) {
+        _shavingMachine->AddWool(Random::Range(3.f, 6.f));
+        sheep.Show(at, rotation, false);
+        return;
+    }
+    const Trip trip{this, _shavingMachine, dummy, dummy->thisRigidbody, _endPoint};
+    dummy->Init(&sheep, false);
+
+    auto pointOr = [&](const Ref<Transform>& p, Vec3 fallback) { return p ? p->position() : fallback; };
+    const Vec3 start = pointOr(_startPoint, at);
+    const Vec3 shave = pointOr(_shavePoint, start);
+    const Vec3 end = pointOr(_endPoint, shave);
+    const Quat startRotation = _startPoint ? _startPoint->rotation() : rotation;
+
+    TweenManager& tweens = scene().GetSystem<TweenManager>();
+    Transform& t = dummy->transform();
+    Sequence path = tweens.CreateSequence();
+    path.SetTarget(&dummy->gameObject());
+    path.Append(tweens.Jump(t, start, kJumpPower, 1, kJumpTime));
+    path.Insert(0.f, tweens.Rotate(t, startRotation, kJumpTime));
+    path.Append(tweens.Move(t, shave, kToShavePointTime).SetEase(Ease::Linear).OnComplete([trip] {
+        if (trip.washer) trip.washer->EnableWoolParticles();
+        if (trip.dummy) trip.dummy->Shave();
+    }));
+    path.Append(tweens.Move(t, end, _shaveRate * kLastSlideShare).SetEase(Ease::Linear));
+    path.AppendCallback([trip] { ThrowOut(trip); });
+}
+
+void SheepWasher::PlayBurst(const Prefab* burst, const Ref<Transform>& place, float lifetime) {
+    PoolManager* pool = burst ? PoolManager::instance() : nullptr;
+    if (!pool) return;
+    const Vec3 at = place ? place->position() : transform().position();
+    const Quat rotation = place ? place->rotation() : transform().rotation();
+    if (PoolObject* copy = pool->Instantiate(burst, at, rotation, transform().parent()))
+        copy->DestroyPoolObject(lifetime);
+}
+
+void SheepWasher::EnableWoolParticles() {
+    PlayBurst(_woolBurstParticleTemplate, _woolParticlePlace, kWoolBurstLifetime);
+}
+
+void SheepWasher::EnableWaterParticles() { PlayBurst(_waterParticleTemplate, _waterParticlePlace, kWaterLifetime); }
+
+}  // namespace meadow
