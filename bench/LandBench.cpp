@@ -7,8 +7,9 @@
 //                              100 wandering agents) growing three levels from L, drawn
 //                              headless at 540 x 960 (gl = 1) or logic only (gl = 0):
 //                              the median frame, the frame of each growth's completion and
-//                              of the navigation swap, and the full navigation rebuild the
-//                              completion no longer waits for
+//                              of the navigation swap, the navigation's share of the
+//                              completion frame (finding the changed tiles and starting the
+//                              worker), and the full navigation rebuild it no longer waits for
 // The meadow is 20 x 20 at level 0 and grows by a tenth of that per level.
 #include <benchmark/benchmark.h>
 
@@ -197,7 +198,7 @@ void GrowthCompletion(benchmark::State& state) {
         for (int i = 0; i < 120; ++i) land.Frame();  // paths found, buffers sized
 
         std::vector<double> frames;
-        double worstCompletion = 0.0, worstSwap = 0.0, worstRebuild = 0.0;
+        double worstCompletion = 0.0, worstSwap = 0.0, worstRebuild = 0.0, worstPlan = 0.0;
         for (int grow = 1; grow <= 3; ++grow) {
             bool done = false;
             land.grass->ModifySize(LandAt(level + grow), 1.f, [&] { done = true; });
@@ -211,6 +212,7 @@ void GrowthCompletion(benchmark::State& state) {
                 if (done && !completed) {
                     completed = true;
                     worstCompletion = std::max(worstCompletion, ms);
+                    worstPlan = std::max(worstPlan, static_cast<double>(land.nav().lastBuild().planMilliseconds));
                     worstRebuild = std::max(worstRebuild, static_cast<double>(land.nav().lastBuild().milliseconds));
                 } else if (swapPending && !land.nav().updating()) {
                     worstSwap = std::max(worstSwap, ms);
@@ -233,6 +235,7 @@ void GrowthCompletion(benchmark::State& state) {
         state.counters["completion/median"] = worstCompletion / median;
         state.counters["swap/median"] = worstSwap / median;
         state.counters["tiles_built_ms"] = worstRebuild;
+        state.counters["nav_share_of_completion_ms"] = worstPlan;
         state.counters["tiles_built"] = land.nav().lastBuild().tilesBuilt;
         state.counters["tiles"] = land.nav().lastBuild().tiles;
         // What the completion frame would have waited for with a build at once.

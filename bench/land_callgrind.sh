@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Instruction counts of a house upgrade's grass work, where wall time is too noisy to compare.
-# Runs `GrassBench --callgrind` under callgrind (collection only around each ModifySize), then
+# Runs `GrassGrowthBench --callgrind` under callgrind (collection only around each ModifySize), then
 # prints for L = 5, 20, 50 the instructions of growing L -> L + 1 and of filling L + 1 from
 # empty, in all and for placing the lattice points alone (GrassField::AddVertices).
 #
 #   bench/land_callgrind.sh [build-dir]
 set -euo pipefail
 build=${1:-build}
-bin="$build/bench/GrassBench"
+bin="$build/bench/GrassGrowthBench"
 [ -x "$bin" ] || { echo "land_callgrind: no $bin; build the benches first" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -556,7 +556,10 @@ void NavWorld::BuildChanged(const NavMeshSurface& source) {
         m.again = const_cast<NavMeshSurface*>(&source);
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     std::shared_ptr<NavBuildJob> job = Plan(source, false);
+    m.stats.planMilliseconds =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (!job) return;
     if (!m.mesh) {
         // Nothing to walk on meanwhile: build at once.

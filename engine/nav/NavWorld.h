@@ -16,6 +16,7 @@ struct NavBuildStats {
     int polygons = 0;
     float milliseconds = 0.f;      // building the tiles of the last build (on the worker for an update)
     float swapMilliseconds = 0.f;  // putting the last update's tiles into the mesh, on the main thread
+    float planMilliseconds = 0.f;  // the last update's main-thread share before the worker: what changed
     int tilesBuilt = 0;            // tiles the last build or update made
     int builds = 0;                // builds and updates put in so far
     Aabb bounds;                   // of the walkable polygons

@@ -97,11 +97,17 @@ void Mesh::Clear() {
     _verticesDirty = _indicesDirty = true;
 }
 
-void Mesh::Reserve(std::size_t vertexCount, std::size_t indexCount) {
-    for (std::vector<Vec3>* v : {&_positions, &_normals, &_scratchA, &_scratchB}) v->reserve(vertexCount);
-    _tangents.reserve(vertexCount);
-    _scratchUsed.reserve(vertexCount);
+void Mesh::Reserve(std::size_t vertexCount, std::size_t indexCount, bool recalculation) {
+    _positions.reserve(vertexCount);
+    _normals.reserve(vertexCount);
+    _colors.reserve(vertexCount);
+    _uv0.reserve(vertexCount);
     _submeshes[0].indices.reserve(indexCount);
+    if (!recalculation) return;
+    _tangents.reserve(vertexCount);
+    _scratchA.reserve(vertexCount);
+    _scratchB.reserve(vertexCount);
+    _scratchUsed.reserve(vertexCount);
 }
 
 void Mesh::SetVertices(std::span<const Vec3> positions) {

@@ -32,9 +32,10 @@ public:
 
     // Empties every channel and index list; the object and its GPU buffers stay.
     void Clear();
-    // Makes room for this many vertices and indices (in submesh 0), so that refills up to
-    // that size allocate nothing.
-    void Reserve(std::size_t vertexCount, std::size_t indexCount);
+    // Makes room for this many vertices (positions, normals, colours, uv0) and indices (in
+    // submesh 0), and with `recalculation` for the tangents and the recalculations' working
+    // lists, so that refills up to that size allocate nothing.
+    void Reserve(std::size_t vertexCount, std::size_t indexCount, bool recalculation = false);
 
     // Refused (with a diagnostic) when an index list still refers past the new count.
     void SetVertices(std::span<const Vec3> positions);

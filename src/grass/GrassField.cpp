@@ -1,6 +1,7 @@
 #include "src/grass/GrassField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/app/Memory.h"
 #include "engine/render/MeshFilter.h"
@@ -100,6 +101,7 @@ void GrassField::UpdateMesh(bool sizeChanged) {
         if (_meshFilter) _meshFilter->sharedMesh = mesh;
     }
     mesh->Clear();
+    mesh->Reserve(vertices.capacity(), vertices.capacity());
     mesh->SetVertices(vertices);
     mesh->SetIndices(_indicies, MeshTopology::Points, 0, false);
     mesh->SetUVs(0, _lengths);
@@ -115,6 +117,19 @@ void GrassField::AddVertices() {
     if (!(_gap > 0.f)) return;
     _edgeX = _helperCenter.x + _helperExtents.x;
     _edgeY = _helperCenter.y + _helperExtents.y;
+    // Room for the rectangle's points and a quarter more, so a run of growths moves the lists
+    // (and the mesh's copies) seldom.
+    const float columns = std::floor(std::max(0.f, _helperExtents.x * 2.f) / _gap) + 2.f;
+    const float rows = std::floor(std::max(0.f, _helperExtents.y * 2.f) / _gap) + 2.f;
+    const std::size_t need = vertices.size() + static_cast<std::size_t>(std::min(columns * rows, 1e9f));
+    if (need > vertices.capacity()) {
+        const std::size_t room = need + need / 4;
+        vertices.reserve(room);
+        _normals.reserve(room);
+        _indicies.reserve(room);
+        _colors.reserve(room);
+        _lengths.reserve(room);
+    }
     // Summed step by step, as the lattice has always been laid out, so seams land on the
     // positions already there.
     for (float x = _helperCenter.x - _helperExtents.x; x <= _edgeX; x += _gap) {

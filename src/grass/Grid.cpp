@@ -19,14 +19,13 @@ void Grid::Create(Vec2 size, Vec2 center, float newCellSize) {
     // per cell.
     auto block = std::make_shared<std::vector<Cell>>();
     block->reserve(static_cast<std::size_t>(cellsCount));
-    cells.assign(static_cast<std::size_t>(cellsCount), nullptr);
+    cells.clear();
+    cells.reserve(static_cast<std::size_t>(cellsCount));
     for (int r = 0; r < rowCount; ++r)
         for (int c = 0; c < columnCount; ++c) {
             Cell& cell = block->emplace_back(Vec3{_offset.x + static_cast<float>(c) * cellSize + _halfCellSize, 0.f,
                                                   (static_cast<float>(r) * cellSize + _offset.y) + _halfCellSize});
-            std::shared_ptr<Cell>& slot = cells[static_cast<std::size_t>(r * columnCount + c)];
-            slot = std::shared_ptr<Cell>(block, &cell);
-            cell._self = slot;
+            cell._self = cells.emplace_back(block, &cell);
         }
 }
 

@@ -183,7 +183,7 @@ void FenceGenerator::Reserve(Vec2 size) {
     _vertices.reserve(vertices);
     _triangles.reserve(indices);
     if (!_mesh) _mesh = Mesh::Create("Custum Fence");
-    _mesh->Reserve(vertices, indices);
+    _mesh->Reserve(vertices, indices, true);
 }
 
 void FenceGenerator::ShowMesh() {
