@@ -1,126 +1,179 @@
-// What a house upgrade costs the grass field. For a house level L the field is
-// 20 x 20 m grown by a tenth per level, at the default 0.5 m between points:
-//   BM_GrowOneLevel/L     ModifySize from level L to L + 1: new strips only, then the
-//                         re-upload of every point and the rebuilt grid
-//   BM_FillFromEmpty/L    ModifySize of level L + 1 into an empty field
-// Lattice work (placing points) should follow the added strips, so grow/fill there is about
-// added/total; the re-upload and the grid follow the whole field by design. The callgrind
-// mode separates the two: bench/land_callgrind.sh build-dir prints both ratios.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
-
+// The meadow's grass per frame, headless at 540x960 (llvmpipe where there is no GPU), for a
+// 20 by 20 and a 60 by 60 field seen from the game's follow camera (behind and above the
+// middle of the field). Each iteration is a whole frame and waits for the GPU by reading a
+// pixel back. Counters: the field's points, the points the kernel is dispatched over, the
+// points inside the view's footprint and the fade distance (counted on the CPU the way the
+// kernel decides), the triangles the kernel appended, and their ratio to 36 per point in view
+// (the most a point may grow).
+//
+// GrassFrame/0 is the same scene without grass, for the cost the grass adds.
+// GrassFrame/<size>/1 grows the blades but draws none, for the kernel's share of the frame.
+// MEADOW_BENCH_SCREENSHOT=<dir> writes the last drawn frame of each size there.
 #include "engine/app/FrameLoop.h"
+#include "engine/app/Platform.h"
+#include "engine/core/Random.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ComputeShader.h"
+#include "engine/render/GraphicsBuffer.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screenshot.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "src/grass/GrassField.h"
+#include "src/grass/GrassRenderer.h"
 #include "src/grass/GridManager.h"
+#include "support/AllocCounter.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define MEADOW_CALLGRIND 1
-#endif
+#include <benchmark/benchmark.h>
 
-namespace meadow {
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 namespace {
 
-constexpr Vec2 kMinLand{20.f, 20.f};
-constexpr float kFactor = 0.1f;
-Vec2 LandAt(int level) { return kMinLand + kMinLand * kFactor * static_cast<float>(level); }
+using namespace meadow;
 
-struct Field {
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>("grass bench");
-    GrassField* grass = nullptr;
-    Field() {
+// The follow camera's offset from the point it looks at.
+const Vec3 kCameraOffset{0.f, 24.f, 22.f};
+
+struct GrassRun {
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<Scene> scene;
+    FrameLoop loop;
+    GrassField* field = nullptr;
+    GrassRenderer* renderer = nullptr;
+    Camera* camera = nullptr;
+
+    explicit GrassRun(float size) {
+        PlatformOptions o;
+        o.width = 540;
+        o.height = 960;
+        o.headless = true;
+        o.vsync = false;
+        platform = Platform::Create(o);
+        if (!platform) return;
         Time::Reset();
+        Time::SetFixedFrameTime(1.f / 60.f);
+        Random::Seed(7);
+        scene = std::make_unique<Scene>("Grass");
         Scene::SetActive(scene.get());
-        scene->CreateObject("Grid")->AddComponent<GridManager>([](GridManager& g) { g._cellSize = 1.f; });
-        grass = scene->CreateObject("Grass")->AddComponent<GrassField>();
-        grass->Init();
+
+        RenderSystem& render = scene->GetSystem<RenderSystem>();
+        const Rgba sky{0.62f, 0.8f, 0.95f, 1.f};
+        render.settings.fog = true;
+        render.settings.fogColor = sky;
+        render.settings.fogStartDistance = 30.f;
+        render.settings.fogEndDistance = 70.f;
+        render.settings.ambientLight = Rgba(0.42f, 0.45f, 0.5f);
+        const float length = size > 0.f ? size : 20.f;
+        const Vec3 target{0.f, 0.f, -length * 0.5f};
+        GameObject* cam = scene->CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        cam->transform().SetPosition(target + kCameraOffset);
+        cam->transform().LookAt(target);
+        camera = cam->AddComponent<Camera>([&](Camera& c) {
+            c.backgroundColor = sky;
+            c.farClipPlane = 200.f;
+        });
+        GameObject* sun = scene->CreateObject("Sun");
+        sun->transform().SetEulerAngles({50.f, -35.f, 0.f});
+        sun->AddComponent<Light>([](Light& l) { l.intensity = 0.85f; });
+        MeshBuilder ground;
+        ground.AddBox({0.f, -0.05f, target.z}, {length + 20.f, 0.1f, length + 20.f}, Rgba(0.36f, 0.42f, 0.2f));
+        GameObject* g = scene->CreateObject("Ground");
+        g->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = ground.Build("Ground"); });
+        g->AddComponent<MeshRenderer>([](MeshRenderer& r) { r.sharedMaterials = {Material::Create("Lit")}; });
+
+        if (size > 0.f) {
+            scene->CreateObject("Grid")->AddComponent<GridManager>();
+            GameObject* grass = scene->CreateObject("Grass");
+            field = grass->AddComponent<GrassField>();
+            renderer = grass->AddComponent<GrassRenderer>([](GrassRenderer& r) {
+                r._computeShader = ComputeShader::Find("GrassBlades");
+                r._material = Material::Create("GrassBlades");
+            });
+            field->Init();
+            field->ModifySize({size, size});
+        }
+        loop.SetScene(scene.get());
+        for (int i = 0; i < 20; ++i) Frame();  // kernels compiled, buffers made
     }
-    ~Field() {
+    ~GrassRun() {
+        loop.SetScene(nullptr);
         scene.reset();
         Scene::SetActive(nullptr);
     }
+    void Frame() {
+        loop.Frame(1.f / 60.f);
+        benchmark::DoNotOptimize(Screenshot::ReadPixels(0, 0, 1, 1));
+        platform->Present();
+    }
+
+    // Points whose root is inside the footprint quad and nearer than the fade's end, as the
+    // kernel sees them (without the kernel's margin for blades leaning in).
+    int PointsInView() const {
+        const auto q = renderer->footprint();
+        auto side = [](Vec3 a, Vec3 b, Vec3 p) { return (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x); };
+        float area = 0.f;
+        for (std::size_t i = 0; i < 4; ++i) area += q[i].x * q[(i + 1) % 4].z - q[(i + 1) % 4].x * q[i].z;
+        const float s = area < 0.f ? -1.f : 1.f;
+        const Vec3 eye = camera->transform().position();
+        const float maxSqr = renderer->maxFadeDistance * renderer->maxFadeDistance;
+        int n = 0;
+        for (const Vec3& p : field->vertices) {
+            if ((p - eye).sqrMagnitude() >= maxSqr) continue;
+            bool inside = true;
+            for (std::size_t i = 0; i < 4 && inside; ++i) inside = s * side(q[i], q[(i + 1) % 4], p) >= 0.f;
+            n += inside;
+        }
+        return n;
+    }
 };
 
-void GrowOneLevel(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    int added = 0, total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto field = std::make_unique<Field>();
-        field->grass->ModifySize(LandAt(level));
-        const int before = field->grass->vertexCount();
-        state.ResumeTiming();
-        field->grass->ModifySize(LandAt(level + 1));
-        state.PauseTiming();
-        added = field->grass->vertexCount() - before;
-        total = field->grass->vertexCount();
-        field.reset();
-        state.ResumeTiming();
+void GrassFrame(benchmark::State& state) {
+    const float size = static_cast<float>(state.range(0));
+    GrassRun run(size);
+    // Second argument 1: the blades are grown but not drawn, for the kernel's share.
+    if (state.range(1) == 1 && run.renderer) run.renderer->material()->SetShaderPassEnabled("Forward", false);
+    if (!run.platform) {
+        state.SkipWithError("no OpenGL 4.5 context (Platform::Create headless failed)");
+        return;
     }
-    state.counters["points_added"] = added;
-    state.counters["points"] = total;
-}
-BENCHMARK(GrowOneLevel)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
-
-void FillFromEmpty(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    int total = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto field = std::make_unique<Field>();
-        state.ResumeTiming();
-        field->grass->ModifySize(LandAt(level + 1));
-        state.PauseTiming();
-        total = field->grass->vertexCount();
-        field.reset();
-        state.ResumeTiming();
+    const auto before = bench::ThreadAllocationCount();
+    for (auto _ : state) run.Frame();
+    state.counters["main_thread_allocs/frame"] =
+        benchmark::Counter(static_cast<double>(bench::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    if (run.renderer) {
+        const int points = static_cast<int>(run.field->vertices.size());
+        const int inView = run.PointsInView();
+        const auto triangles = run.renderer->drawBuffer()->GetCounterValue();
+        state.counters["points"] = points;
+        state.counters["points_dispatched"] = points;
+        state.counters["threads"] = run.renderer->dispatchSize() * 64;
+        state.counters["points_in_view"] = inView;
+        state.counters["triangles"] = static_cast<double>(triangles);
+        state.counters["tri_per_36_in_view"] = inView > 0 ? static_cast<double>(triangles) / (36.0 * inView) : 0.0;
     }
-    state.counters["points"] = total;
+    const char* dir = std::getenv("MEADOW_BENCH_SCREENSHOT");
+    if (dir && state.range(1) == 0)
+        Screenshot::Capture(std::string(dir) + "/grass_" + std::to_string(state.range(0)) + ".png");
 }
-BENCHMARK(FillFromEmpty)->Arg(5)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
-
-#ifdef MEADOW_CALLGRIND
-// One growth and one fill per level, each collected alone and dumped under its label
-// ("grow-L" / "fill-L"); land_callgrind.sh reads the totals and the lattice's own share.
-int RunUnderCallgrind() {
-    for (int level : {5, 20, 50}) {
-        {
-            Field f;
-            f.grass->ModifySize(LandAt(level));
-            CALLGRIND_TOGGLE_COLLECT;
-            f.grass->ModifySize(LandAt(level + 1));
-            CALLGRIND_TOGGLE_COLLECT;
-            CALLGRIND_DUMP_STATS_AT(("grow-" + std::to_string(level)).c_str());
-        }
-        {
-            Field f;
-            CALLGRIND_TOGGLE_COLLECT;
-            f.grass->ModifySize(LandAt(level + 1));
-            CALLGRIND_TOGGLE_COLLECT;
-            CALLGRIND_DUMP_STATS_AT(("fill-" + std::to_string(level)).c_str());
-        }
-    }
-    return 0;
-}
-#endif
+BENCHMARK(GrassFrame)
+    ->Args({0, 0})
+    ->Args({20, 0})
+    ->Args({60, 0})
+    ->Args({20, 1})
+    ->Args({60, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
-} // namespace meadow
 
-int main(int argc, char** argv) {
-#ifdef MEADOW_CALLGRIND
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--callgrind") == 0) return meadow::RunUnderCallgrind();
-#endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

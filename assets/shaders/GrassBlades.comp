@@ -58,7 +58,7 @@ void Main() {
 
     float minDist = sqrt(max(_MinFadeDistSqr, 0.0)), maxDist = sqrt(max(_MaxFadeDistSqr, 0.0));
     float fade = maxDist > minDist ? clamp((sqrt(distSqr) - minDist) / (maxDist - minDist), 0.0, 1.0) : 0.0;
-    GrassTuft tuft = GrassTuftAt(fade, _MaxBladesPerVertex, _MaxSegmentsPerBlade);
+    GrassTuft tuft = GrassTuftAt(GrassDetail(sqrt(distSqr), minDist), fade, _MaxBladesPerVertex, _MaxSegmentsPerBlade);
     uint first = GrassReserve(tuft);
 
     vec3 toView = -toCamera;

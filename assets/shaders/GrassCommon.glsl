@@ -47,13 +47,21 @@ struct GrassTuft {
     int segments;
 };
 
-// Fewer and coarser blades as they fade out with distance.
-GrassTuft GrassTuftAt(float fade, int maxBlades, int maxSegments) {
+// How far a point is into the coarser distance, from 0 within a quarter of the fade's start
+// to 1 at the fade's start: blades that far are a few pixels tall and need fewer segments.
+float GrassDetail(float distance, float fadeStart) {
+    return clamp((distance - 0.25 * fadeStart) / max(0.75 * fadeStart, 1e-4), 0.0, 1.0);
+}
+
+// Coarser blades with distance (up to two segments fewer by the fade's start), then fewer and
+// coarser still as they fade out.
+GrassTuft GrassTuftAt(float detail, float fade, int maxBlades, int maxSegments) {
     int b = clamp(maxBlades, 1, 4);
     int s = clamp(maxSegments, 1, 5);
+    float near = mix(float(s), float(max(s - 2, 1)), detail);
     GrassTuft t;
     t.blades = clamp(int(ceil(float(b) * (1.0 - fade))), 1, b);
-    t.segments = clamp(int(ceil(float(s) * (1.0 - 0.6 * fade))), 1, s);
+    t.segments = clamp(int(floor(near * (1.0 - 0.6 * fade) + 0.5)), 1, s);
     return t;
 }
 

@@ -66,7 +66,7 @@ void Main() {
     if (!GrassInFootprint(root.xz, _UpperLeft.xz, _UpperRight.xz, _LowerRight.xz, _LowerLeft.xz, margin)) return;
 
     float fade = _MaxFadeDist > _MinFadeDist ? clamp((dist - _MinFadeDist) / (_MaxFadeDist - _MinFadeDist), 0.0, 1.0) : 0.0;
-    GrassTuft tuft = GrassTuftAt(fade, _MaxBladesPerVertex, _MaxSegmentsPerBlade);
+    GrassTuft tuft = GrassTuftAt(GrassDetail(dist, _MinFadeDist), fade, _MaxBladesPerVertex, _MaxSegmentsPerBlade);
     uint first = GrassReserve(tuft);
 
     // Two axes across the normal to spread the tuft on the painted surface.

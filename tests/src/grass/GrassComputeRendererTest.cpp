@@ -35,7 +35,8 @@ struct PaintedGpu {
     PaintedGpu() {
         GameObject* cam = world.Create("Main Camera");
         cam->tag = "MainCamera";
-        cam->transform().SetPosition({0.f, 20.f, 6.f});
+        // Near enough for full detail.
+        cam->transform().SetPosition({0.f, 8.f, 3.f});
         cam->transform().LookAt({0.f, 0.f, 0.f});
         camera = cam->AddComponent<Camera>();
         object = world.Create("Painted Grass");

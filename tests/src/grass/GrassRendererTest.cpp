@@ -63,9 +63,9 @@ TEST(GrassRendererTest, BuffersAndDispatchAreSizedForTheWorstCaseOfEveryPoint) {
 
 struct SeenMeadow : GpuMeadow {
     SeenMeadow() {
-        // High above the middle of a 20 by 20 field, near enough that nothing fades.
-        renderer->minFadeDistance = 80.f;
-        renderer->maxFadeDistance = 100.f;
+        // High above the middle of a 20 by 20 field, near enough for full detail everywhere.
+        renderer->minFadeDistance = 200.f;
+        renderer->maxFadeDistance = 220.f;
         LookFrom({0.f, 38.f, 4.f}, {0.f, 0.f, -10.f});
         field->_grassRegenerationTime = 0.5f;
         field->ModifySize({20.f, 20.f});
@@ -105,6 +105,41 @@ TEST(GrassRendererTest, TheFirstArgumentCountsThreeVerticesPerAppendedTriangleAn
     EXPECT_EQ(m.Args()[0], 0);
     EXPECT_EQ(m.Args()[1], 1);
     EXPECT_EQ(m.Triangles(), 0u);
+}
+
+TEST(GrassRendererTest, BladesThinOutShrinkAndVanishWithDistanceFromTheCamera) {
+    GpuMeadow m;
+    ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+    FillRow(*m.field, 1);
+    m.renderer->Rebuild();
+    struct Case {
+        float distance;
+        int minTriangles, maxTriangles;
+    };
+    // Full detail near; fewer segments towards the fade's start at 40; fewer, shorter blades
+    // through the fade; nothing from 60 on.
+    const Case cases[] = {{5.f, 36, 36}, {30.f, 20, 35}, {50.f, 2, 20}, {59.f, 1, 12}, {61.f, 0, 0}, {200.f, 0, 0}};
+    float nearTop = 0.f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.distance));
+        const Vec3 dir = Vec3(0.f, 1.f, 1.f).normalized();
+        m.LookFrom(dir * c.distance, Vec3::zero());
+        m.world.Step();
+        const int triangles = static_cast<int>(m.Triangles());
+        EXPECT_GE(triangles, c.minTriangles);
+        EXPECT_LE(triangles, c.maxTriangles);
+        EXPECT_EQ(m.Args()[0], 3 * triangles);
+        // The tallest vertex, read from the triangles (8 floats a vertex, y second).
+        const auto f = m.renderer->drawBuffer()->GetData<float>();
+        float top = 0.f;
+        for (int i = 0; i < triangles * 3; ++i) top = std::max(top, f[static_cast<std::size_t>(i) * 8 + 1]);
+        if (c.distance == 5.f) nearTop = top;
+        if (c.distance == 50.f) {
+            EXPECT_LT(top, 0.7f * nearTop) << "half faded, about half as tall";
+        }
+    }
+    EXPECT_GT(nearTop, 0.6f);
+    EXPECT_LT(nearTop, 1.25f + 0.1f);
 }
 
 TEST(GrassRendererTest, HidesAndRegrowthsOfOneFrameMakeOneUploadAndARebuildDropsAPendingOne) {
