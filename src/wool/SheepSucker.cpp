@@ -22,6 +22,13 @@ namespace {
 // Squared: about 0.707 units from the throat counts as arrived.
 constexpr float kArrivedSqr = 0.5f;
 constexpr float kFlightSpeed = 10.f;
+
+// Whether the dummy is still on this trip. It can be gone with its scene, or have landed early
+// (a throw out of the top of the tank) and gone back to the pool, perhaps already handed to
+// another trip: either way this trip must not move it again.
+bool Carrying(const Ref<DummySheep>& dummy, const Ref<Sheep>& sheep) {
+    return dummy && sheep && dummy->sourceSheep() == sheep.get();
+}
 }  // namespace
 
 void SheepSucker::Awake() {
@@ -101,8 +108,7 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
     float distance = (sheep->transform().position() - throat()).sqrMagnitude();
     const Vec3 spin = Random::insideUnitSphere() * Random::Range(6.f, 8.f);
     while (distance > kArrivedSqr) {
-        // A dummy taken away meanwhile (its scene ending) ends the trip.
-        if (!dummy) {
+        if (!Carrying(dummy, sheepRef)) {
             Released();
             co_return;
         }
@@ -113,7 +119,7 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
         co_await NextFrame();
     }
 
-    if (!dummy) {
+    if (!Carrying(dummy, sheepRef)) {
         Released();
         co_return;
     }
@@ -121,7 +127,7 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
     dummy->gameObject().SetActive(false);
     co_await Wait(Random::Range(0.2f, 0.3f));
 
-    if (!dummy) {
+    if (!Carrying(dummy, sheepRef)) {
         Released();
         co_return;
     }
@@ -139,14 +145,14 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
     _shavingMachine->AddWool(Random::Range(3.f, 6.f));
     co_await Wait(Random::Range(0.5f, 0.7f));
 
-    if (!dummy) {
+    if (!Carrying(dummy, sheepRef)) {
         Released();
         co_return;
     }
     dummy->Shave();
     co_await Wait(Random::Range(0.5f, 0.7f));
 
-    if (!dummy) {
+    if (!Carrying(dummy, sheepRef)) {
         Released();
         co_return;
     }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
+#include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
@@ -33,6 +35,13 @@ protected:
     bool Hidden(const Sheep* s) const { return !s->gameObject().activeSelf(); }
     // Runs frames until every dummy is back in the pool; false when that takes longer than
     // `seconds`.
+    bool RunUntil(double seconds, const std::function<bool()>& done) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
+            w.Step();
+            if (done()) return true;
+        }
+        return false;
+    }
     bool RunUntilAllLanded(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60.0); ++i) {
             w.Step();
@@ -217,6 +226,42 @@ TEST_F(SheepSuckerTest, TheTubeAimsOneFrameBehindAndKeepsTheLastSheepsPosition) 
     w.Step(30);
     EXPECT_EQ(s.sucker->lookTarget(), nullptr);
     EXPECT_LT(Vec3::Distance(forward(), aim(seen)), 1e-4f) << "no sheep in reach: it keeps the last one's position";
+}
+
+TEST_F(SheepSuckerTest, ADummyThatLandsEarlyIsLeftAloneEvenWhenAnotherTripTakesIt) {
+    SuckerRig s{w, rig, shaving};
+    Sheep* first = rig.AddSheep({3.f, 0.f, 0.f}, true);
+    // Far enough that its flight and the pause at the throat outlast what is left of the first
+    // trip's time in the tank (at most 0.7 s): about 0.6 s and at least 0.2 s.
+    Sheep* second = rig.AddSheep({-6.f, 0.f, 0.f}, false);
+    w.Step();
+    DummySheep* dummy = rig.DummyOf(first);
+    ASSERT_NE(dummy, nullptr);
+    // In the tank it bounces out over the wall and lands on the meadow.
+    ASSERT_TRUE(
+        RunUntil(3.0, [&] { return dummy->gameObject().activeSelf() && !dummy->thisRigidbody->isKinematic(); }));
+    const int woolOfFirst = shaving->currentWool();
+    Collision ground;
+    ground.gameObject = rig.ground;
+    dummy->OnCollisionEnter(ground);
+    ASSERT_FALSE(Hidden(first));
+    // The same dummy, back in the pool, is the one the next sheep gets.
+    second->Show(second->transform().position(), Quat::identity(), true);
+    w.Step();
+    ASSERT_EQ(rig.DummyOf(second), dummy);
+    // Until it reaches the tank on its new trip nothing shears it.
+    for (int i = 0; i < 120 && (dummy->thisRigidbody->isKinematic() || !dummy->gameObject().activeSelf()); ++i) {
+        EXPECT_TRUE(dummy->_wool->activeSelf()) << "frame " << i;
+        EXPECT_EQ(dummy->gameObject().layer(), rig.layers.dummySheep) << "frame " << i;
+        w.Step();
+    }
+    ASSERT_TRUE(RunUntilAllLanded(10.0));
+    EXPECT_FALSE(Hidden(second));
+    EXPECT_FALSE(second->isFull());
+    EXPECT_GT(second->transform().position().x, 5.5f);
+    EXPECT_GE(shaving->currentWool() - woolOfFirst, 3);
+    EXPECT_EQ(s.sucker->dummySheepCount(), 0);
+    EXPECT_FALSE(s.particles->isPlaying());
 }
 
 TEST_F(SheepSuckerTest, WithNoDummyToBeHadTheSheepIsShornWhereItStands) {
