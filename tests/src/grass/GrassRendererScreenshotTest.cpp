@@ -11,6 +11,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screenshot.h"
 #include "src/grass/Cell.h"
+#include "src/grass/GeometryGrassPainter.h"
+#include "src/grass/GrassComputeRenderer.h"
 #include "tests/src/grass/GrassRendererTestKit.h"
 
 namespace meadow {
@@ -42,7 +44,7 @@ struct MeadowShot : test::GpuMeadow {
             l.intensity = 0.85f;
         });
         MeshBuilder ground;
-        ground.AddBox({0.f, -0.05f, -10.f}, {40.f, 0.1f, 40.f}, kGround);
+        ground.AddBox({0.f, -0.05f, -5.f}, {60.f, 0.1f, 60.f}, kGround);
         GameObject* g = world.Create("Ground");
         g->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = ground.Build("Ground"); });
         g->AddComponent<MeshRenderer>([](MeshRenderer& r) { r.sharedMaterials = {Material::Create("Lit")}; });
@@ -95,6 +97,37 @@ TEST(GrassRendererScreenshotTest, TheMeadowIsGreenOverTheFieldAndAGrazedCellShow
     EXPECT_TRUE(Earth(m.PixelAt(m.grazed->center + Vec3(0.f, 0.f, 0.2f))));
     EXPECT_TRUE(Earth(m.PixelAt({0.f, 0.f, 3.f})));
     EXPECT_TRUE(Green(m.PixelAt(m.grazed->center + Vec3(-4.f, 0.f, 0.f))));
+}
+
+// The painted clumps of the shipped file along the meadow's front, without the meadow.
+TEST(GrassRendererScreenshotTest, ThePaintedClumpsStandWhereTheyWerePainted) {
+    MeadowShot m;
+    ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+    m.renderer->SetEnabled(false);
+    m.LookFrom({0.f, 16.f, 22.f}, {0.f, 0.f, 3.f});
+    GameObject* object = m.world.Create("Painted Grass");
+    auto* painter = object->AddComponent<GeometryGrassPainter>([](GeometryGrassPainter& p) { p.dataFile = "grass/painted.json"; });
+    auto* painted = object->AddComponent<GrassComputeRenderer>([](GrassComputeRenderer& r) {
+        r.computeShader = ComputeShader::Find("PaintedGrass");
+        r.material = Material::Create("PaintedGrass");
+    });
+    ASSERT_TRUE(painted->initialized());
+    m.world.Step(2);
+    if (const char* dir = std::getenv("MEADOW_SHOT_DIR")) {
+        EXPECT_TRUE(Screenshot::Capture((std::filesystem::path(dir) / "grass_painted.png").string()));
+    }
+
+    // Most painted roots in view are hidden under their blades.
+    int seen = 0, covered = 0;
+    for (std::size_t i = 0; i < painter->positions.size(); i += 7) {
+        const Vec3 p = painter->positions[i];
+        if (!m.OnScreen(p)) continue;
+        ++seen;
+        covered += !Earth(m.PixelAt(p));
+    }
+    EXPECT_GE(seen, 30);
+    EXPECT_GE(covered, seen * 7 / 10) << covered << " of " << seen;
+    EXPECT_TRUE(Earth(m.PixelAt({0.f, 0.f, 9.f}))) << "no grass was painted this far forward";
 }
 
 } // namespace
