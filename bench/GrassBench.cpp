@@ -51,14 +51,17 @@ struct GrassRun {
     GrassRenderer* renderer = nullptr;
     Camera* camera = nullptr;
 
-    explicit GrassRun(float size) {
-        PlatformOptions o;
-        o.width = 540;
-        o.height = 960;
-        o.headless = true;
-        o.vsync = false;
-        platform = Platform::Create(o);
-        if (!platform) return;
+    // Without `gpu` there is no GL at all: the frame is the game's CPU side alone.
+    GrassRun(float size, bool gpu) {
+        if (gpu) {
+            PlatformOptions o;
+            o.width = 540;
+            o.height = 960;
+            o.headless = true;
+            o.vsync = false;
+            platform = Platform::Create(o);
+            if (!platform) return;
+        }
         Time::Reset();
         Time::SetFixedFrameTime(1.f / 60.f);
         Random::Seed(7);
@@ -112,6 +115,7 @@ struct GrassRun {
     }
     void Frame() {
         loop.Frame(1.f / 60.f);
+        if (!platform) return;
         benchmark::DoNotOptimize(Screenshot::ReadPixels(0, 0, 1, 1));
         platform->Present();
     }
@@ -139,7 +143,7 @@ struct GrassRun {
 
 void GrassFrame(benchmark::State& state) {
     const float size = static_cast<float>(state.range(0));
-    GrassRun run(size);
+    GrassRun run(size, true);
     // Second argument 1: the blades are grown but not drawn, for the kernel's share.
     if (state.range(1) == 1 && run.renderer) run.renderer->material()->SetShaderPassEnabled("Forward", false);
     if (!run.platform) {
@@ -173,6 +177,23 @@ BENCHMARK(GrassFrame)
     ->Args({60, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same frames with no GL: what the renderer's end-of-frame step costs the CPU (about
+// twenty values set, the counter and arguments rewritten, one dispatch and one draw queued)
+// and that it allocates nothing once running.
+void GrassCpuFrame(benchmark::State& state) {
+    GrassRun run(static_cast<float>(state.range(0)), false);
+    if (!run.renderer || !run.renderer->initialized()) {
+        state.SkipWithError("the renderer did not come up without GL");
+        return;
+    }
+    const auto before = bench::AllocationCount();
+    for (auto _ : state) run.Frame();
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    state.counters["points"] = static_cast<double>(run.field->vertices.size());
+}
+BENCHMARK(GrassCpuFrame)->Arg(20)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -29,6 +29,7 @@ uniform vec4 _UpperLeft;
 uniform vec4 _UpperRight;
 uniform vec4 _LowerRight;
 uniform vec4 _LowerLeft;
+uniform int _FootprintValid = 1;  // 0 while the view reaches the horizon
 uniform float _GrassHeight = 1.0;
 uniform float _GrassWidth = 0.06;
 uniform float _GrassRandomHeight = 0.25;
@@ -54,7 +55,7 @@ void Main() {
     if (distSqr >= _MaxFadeDistSqr) return;
     float reach = _GrassHeight + _GrassRandomHeight;
     float margin = 0.5 * _BladeRadius + reach * (_BladeForward + 4.0 * _WindStrength);
-    if (!GrassInFootprint(root.xz, _UpperLeft.xz, _UpperRight.xz, _LowerRight.xz, _LowerLeft.xz, margin)) return;
+    if (_FootprintValid != 0 && !GrassInFootprint(root.xz, _UpperLeft.xz, _UpperRight.xz, _LowerRight.xz, _LowerLeft.xz, margin)) return;
 
     float minDist = sqrt(max(_MinFadeDistSqr, 0.0)), maxDist = sqrt(max(_MaxFadeDistSqr, 0.0));
     float fade = maxDist > minDist ? clamp((sqrt(distSqr) - minDist) / (maxDist - minDist), 0.0, 1.0) : 0.0;

@@ -23,6 +23,7 @@ uniform vec4 _UpperLeft;
 uniform vec4 _UpperRight;
 uniform vec4 _LowerRight;
 uniform vec4 _LowerLeft;
+uniform int _FootprintValid = 1;  // 0 while the view reaches the horizon
 uniform bool _Draw = true;
 uniform float _GrassHeight = 1.0;
 uniform float _GrassWidth = 0.06;
@@ -63,7 +64,7 @@ void Main() {
     if (dist >= _MaxFadeDist) return;
     float reach = (_GrassHeight + _GrassRandomHeight) * max(size.y, 0.0);
     float margin = 0.5 * _BladeRadius + reach * (_BladeForward + 4.0 * _WindStrength);
-    if (!GrassInFootprint(root.xz, _UpperLeft.xz, _UpperRight.xz, _LowerRight.xz, _LowerLeft.xz, margin)) return;
+    if (_FootprintValid != 0 && !GrassInFootprint(root.xz, _UpperLeft.xz, _UpperRight.xz, _LowerRight.xz, _LowerLeft.xz, margin)) return;
 
     float fade = _MaxFadeDist > _MinFadeDist ? clamp((dist - _MinFadeDist) / (_MaxFadeDist - _MinFadeDist), 0.0, 1.0) : 0.0;
     GrassTuft tuft = GrassTuftAt(GrassDetail(dist, _MinFadeDist), fade, _MaxBladesPerVertex, _MaxSegmentsPerBlade);

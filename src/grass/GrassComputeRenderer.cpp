@@ -28,6 +28,7 @@ struct Ids {
     int upperRight = PropertyId::Of("_UpperRight");
     int lowerRight = PropertyId::Of("_LowerRight");
     int lowerLeft = PropertyId::Of("_LowerLeft");
+    int footprintValid = PropertyId::Of("_FootprintValid");
     int draw = PropertyId::Of("_Draw");
     int grassHeight = PropertyId::Of("_GrassHeight");
     int grassWidth = PropertyId::Of("_GrassWidth");
@@ -173,6 +174,11 @@ void GrassComputeRenderer::SetGrassData() {
             cs.SetVector(id.upperRight, Point(_upperRight));
             cs.SetVector(id.lowerRight, Point(_lowerRight));
             cs.SetVector(id.lowerLeft, Point(_lowerLeft));
+            cs.SetInt(id.footprintValid, 1);
+        } else {
+            // The view reaches the horizon: the last footprint no longer bounds it, so the
+            // kernel keeps to the fade distance alone this frame.
+            cs.SetInt(id.footprintValid, 0);
         }
     }
     cs.SetInt(id.draw, _draw ? 1 : 0);

@@ -278,6 +278,23 @@ TEST(GrassRendererTest, AViewAboveTheHorizonLeavesTheFootprintAsItWas) {
     m.LookFrom({5.f, 12.f, 8.f}, {5.f, 0.f, -5.f});
     m.world.Step();
     EXPECT_NE(glm::vec3(m.Sent("_UpperLeft")->v()), glm::vec3(seen[0]));
+    EXPECT_EQ(m.Sent("_FootprintValid")->i, 1);
+}
+
+TEST(GrassRendererTest, AStaleFootprintDoesNotHideGrassThatIsInView) {
+    GpuMeadow m;
+    ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+    m.field->ModifySize({10.f, 10.f});
+    // Down at the ground far from the field: a footprint that holds none of its points.
+    m.LookFrom({100.f, 12.f, 8.f}, {100.f, 0.f, -5.f});
+    m.world.Step();
+    ASSERT_EQ(m.Triangles(), 0u);
+    // Then across the field to the horizon: the field fills the lower half of the view.
+    m.LookFrom({0.f, 3.f, 6.f}, {0.f, 3.f, -30.f});
+    m.world.Step();
+    EXPECT_EQ(m.Sent("_FootprintValid")->i, 0);
+    EXPECT_GT(m.Triangles(), 0u);
+    EXPECT_EQ(m.Args()[0], 3 * static_cast<int>(m.Triangles()));
 }
 
 TEST(GrassRendererTest, NothingIsMadeDispatchedOrDrawnWithoutPointsOrAssets) {
