@@ -1,7 +1,11 @@
 // The buildings along the meadow's far edge, each with its zone, its panel and its numbers.
 #include <string>
 
+#include <memory>
+
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -17,8 +21,12 @@
 #include "src/herd/SheepStore.h"
 #include "src/land/House.h"
 #include "src/misc/RandomScale.h"
+#include "src/feedback/PoolObject.h"
 #include "src/misc/Rotator.h"
+#include "scenes/MeadowBehaviours.h"
 #include "src/wool/ShavingMachine.h"
+#include "src/wool/SheepSucker.h"
+#include "src/wool/SheepWasher.h"
 #include "src/wool/WoolStore.h"
 
 namespace meadow {
@@ -43,11 +51,13 @@ GameObject* MakeZone(MeadowContext& c, const char* name, float x, Rgba colour, B
     return zone;
 }
 
-// The panel shows while the shepherd stands in the zone.
-void ShowWhileInside(Interactable& zone, DisplayBase* panel) {
+// The panel shows while the shepherd stands in the zone; an upgrade on it weighs the coins
+// afresh each time, since they changed elsewhere.
+void ShowWhileInside(Interactable& zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr) {
     Ref<DisplayBase> p(panel);
-    zone.onActorEnter.AddListener([p] {
+    zone.onActorEnter.AddListener([p, u = Ref<UpgradeableObject>(upgrade)] {
         if (p) p->Show();
+        if (u) u->CanUpgrade();
     });
     zone.onActorExit.AddListener([p] {
         if (p) p->Hide();
@@ -117,7 +127,7 @@ House* BuildHouse(MeadowContext& c) {
         h._cameraFollow = c.follow;
         h._upgradeable = upgrade;
     });
-    ShowWhileInside(*house, panel.display);
+    ShowWhileInside(*house, panel.display, upgrade);
     return house;
 }
 
@@ -149,17 +159,110 @@ void BuildShavingMachine(MeadowContext& c) {
         m._fullUpText = &full->transform().parent()->gameObject();
         m._upgradeable = upgrade;
     });
-    ShowWhileInside(*c.shavingMachine, panel.display);
+    ShowWhileInside(*c.shavingMachine, panel.display, upgrade);
 }
 
+namespace {
+// A puff of wool or water that the pool hands out and takes back.
+const Prefab* Burst(MeadowContext& c, const char* name, Rgba colour, int count) {
+    return c.prefabs->Add(std::make_unique<Prefab>(name, [=](GameObject& root) {
+        root.AddComponent<PoolObject>();
+        root.AddComponent<ParticleSystem>([&](ParticleSystem& p) {
+            p.looping = false;
+            p.duration = 1.f;
+            p.rateOverTime = 0.f;
+            p.bursts = {{0.f, count}};
+            p.startLifetime = {0.6f, 1.1f};
+            p.startSpeed = {1.5f, 3.f};
+            p.startSize = {0.25f, 0.45f};
+            p.startColor = colour;
+            p.endColor = Rgba(colour.r, colour.g, colour.b, 0.f);
+            p.shape = ParticleSystem::Shape::Sphere;
+            p.shapeRadius = 0.4f;
+            p.gravityModifier = 0.3f;
+        });
+    }));
+}
+
+// Solid walls and floor of the glass tank, on the default layer, which a carried dummy meets.
+void TankWalls(MeadowContext& c, Transform& sucker) {
+    const struct {
+        Vec3 at, size;
+    } parts[] = {{{0.f, 0.55f, 0.f}, {2.8f, 1.1f, 2.8f}},   {{1.05f, 2.3f, 0.f}, {0.1f, 2.4f, 2.2f}},
+                 {{-1.05f, 2.3f, 0.f}, {0.1f, 2.4f, 2.2f}}, {{0.f, 2.3f, 1.05f}, {2.2f, 2.4f, 0.1f}},
+                 {{0.f, 2.3f, -1.05f}, {2.2f, 2.4f, 0.1f}}};
+    for (const auto& p : parts) {
+        GameObject* wall = c.scene.CreateObject("Tank Wall", &sucker);
+        wall->transform().SetLocalPosition(p.at);
+        wall->AddComponent<BoxCollider>([&](BoxCollider& b) { b.SetSize(p.size); });
+    }
+}
+} // namespace
+
 void BuildMachines(MeadowContext& c) {
+    // The sucker's search sphere is its collider; the machine reads it at 0.866 of the radius.
+    const float searchScale = 0.8660254f;
+    const Prefab* dummy = c.herdDummy;
+
     GameObject* sucker = Building(c, "Sheep Sucker", {layout::kSuckerX, 0.f, layout::kBuildingZ - 0.6f});
     SuckerLook look = BuildSuckerLook(c.scene, &sucker->transform(), c.materials);
-    look.tubePivot->gameObject().AddComponent<Rotator>([](Rotator& r) { r._speed = 20.f; });
+    TankWalls(c, sucker->transform());
+    GameObject* emitter = c.scene.CreateObject("Wool Particles", &sucker->transform());
+    emitter->transform().SetLocalPosition({0.f, 3.9f, 0.f});
+    emitter->transform().SetLocalEulerAngles({-90.f, 0.f, 0.f});
+    auto* particles = emitter->AddComponent<ParticleSystem>([](ParticleSystem& p) {
+        p.playOnAwake = false;
+        p.rateOverTime = 14.f;
+        p.startLifetime = {0.8f, 1.4f};
+        p.startSpeed = {1.f, 2.f};
+        p.startSize = {0.2f, 0.4f};
+        p.startColor = palette::kWool;
+        p.endColor = Rgba(1.f, 1.f, 1.f, 0.f);
+        p.shapeAngle = 30.f;
+        p.shapeRadius = 0.3f;
+    });
+    Transform* lookAt = &c.scene.CreateObject("Sucker Rest Target", &sucker->transform())->transform();
+    lookAt->SetLocalPosition({0.f, 1.f, -5.f});
+    sucker->AddComponent<SphereCollider>([&](SphereCollider& s) {
+        s.SetRadius(c.tuning.sucker.reach / searchScale);
+        s.SetTrigger(true);
+    });
+    sucker->AddComponent<SheepSucker>([&](SheepSucker& s) {
+        s._layerMask = LayerSet::Of(layers::kSheep);
+        s._tubePivot = look.tubePivot;
+        s._rotationSpeed = c.tuning.sucker.rotationSpeed;
+        s._dummySheepTemplate = dummy;
+        s._tubeThroat = look.tubeThroat;
+        s._glassTankSpawnPoint = look.tankSpawnPoint;
+        s._woolParticles = particles;
+        s._sheepShootOutPoint = look.shootOutPoint;
+        s._shavingMachine = c.shavingMachine;
+        s._defaultLookTarget = lookAt;
+    });
 
     GameObject* washer = Building(c, "Sheep Washer", layout::kWasher);
     washer->transform().SetRotation(Quat::Euler(0.f, -20.f, 0.f));
-    BuildWasherLook(c.scene, &washer->transform(), c.materials);
+    WasherLook path = BuildWasherLook(c.scene, &washer->transform(), c.materials);
+    // Up the ramp along the washer, and thrown off its far end into the meadow.
+    path.startPoint->SetRotation(Quat::LookRotation(washer->transform().right(), Vec3::up()));
+    path.endPoint->SetRotation(Quat::LookRotation(Vec3(0.5f, 0.6f, -1.f).normalized(), Vec3::up()));
+    washer->AddComponent<SphereCollider>([&](SphereCollider& s) {
+        s.SetRadius(c.tuning.washer.reach / searchScale);
+        s.SetTrigger(true);
+    });
+    washer->AddComponent<SheepWasher>([&](SheepWasher& s) {
+        s._layerMask = LayerSet::Of(layers::kSheep);
+        s._dummySheepTemplate = dummy;
+        s._shavingMachine = c.shavingMachine;
+        s._startPoint = path.startPoint;
+        s._shavePoint = path.shavePoint;
+        s._endPoint = path.endPoint;
+        s._woolBurstParticleTemplate = Burst(c, "Wool Burst", palette::kWool, 24);
+        s._waterParticleTemplate = Burst(c, "Water Burst", Rgba(0.6f, 0.85f, 1.f, 0.8f), 30);
+        s._waterParticlePlace = path.shavePoint;
+        s._woolParticlePlace = path.shavePoint;
+        s._shaveRate = c.tuning.washer.shaveRate;
+    });
 }
 
 void BuildWoolStore(MeadowContext& c) {

@@ -199,38 +199,37 @@ Transform* BuildShavingMachineLook(Scene& scene, Transform* parent, const Meadow
 SuckerLook BuildSuckerLook(Scene& scene, Transform* parent, const MeadowMaterials& materials) {
     SuckerLook look;
     MeshBuilder base;
-    base.AddBox({0.f, 0.5f, 0.f}, {2.6f, 1.f, 2.6f}, kMint);
-    base.AddBox({0.f, 1.02f, 0.f}, {2.7f, 0.06f, 2.7f}, kSunny);
-    base.AddCylinder({0.f, 3.4f, 0.f}, 0.9f, 0.12f, kSteel);  // the tank's lid
-    base.AddCylinder({0.f, 1.1f, 0.f}, 0.95f, 0.12f, kSteel);
+    base.AddBox({0.f, 0.55f, 0.f}, {2.8f, 1.1f, 2.8f}, kMint);
+    base.AddBox({0.f, 1.12f, 0.f}, {2.9f, 0.06f, 2.9f}, kSunny);
+    base.AddCylinder({0.f, 3.5f, 0.f}, 1.15f, 0.12f, kSteel);  // the tank's lid
+    base.AddCylinder({0.f, 1.2f, 0.f}, 1.15f, 0.12f, kSteel);
     // The outlet chute slants down towards the meadow.
-    base.AddBox({0.f, 0.8f, -1.7f}, {0.9f, 0.12f, 1.2f}, kSteel, Quat::Euler(25.f, 0.f, 0.f));
-    base.AddBox({0.45f, 0.95f, -1.7f}, {0.08f, 0.3f, 1.2f}, kMint, Quat::Euler(25.f, 0.f, 0.f));
-    base.AddBox({-0.45f, 0.95f, -1.7f}, {0.08f, 0.3f, 1.2f}, kMint, Quat::Euler(25.f, 0.f, 0.f));
+    base.AddBox({0.f, 0.8f, -1.8f}, {0.9f, 0.12f, 1.2f}, kSteel, Quat::Euler(25.f, 0.f, 0.f));
+    base.AddBox({0.45f, 0.95f, -1.8f}, {0.08f, 0.3f, 1.2f}, kMint, Quat::Euler(25.f, 0.f, 0.f));
+    base.AddBox({-0.45f, 0.95f, -1.8f}, {0.08f, 0.3f, 1.2f}, kMint, Quat::Euler(25.f, 0.f, 0.f));
     MakeModel(scene, "Sucker Base", base, materials.lit, parent);
     MeshBuilder tank;
-    tank.AddCylinder({0.f, 2.25f, 0.f}, 0.85f, 2.2f, kGlass, Quat::identity(), 24);
+    tank.AddCylinder({0.f, 2.35f, 0.f}, 1.1f, 2.2f, kGlass, Quat::identity(), 24);
     MakeModel(scene, "Glass Tank", tank, materials.glass, parent);
 
+    // The tube swivels on its pivot above the lid; the machine turns the pivot's forward
+    // towards the sheep it is after, so the tube runs along +z to a wide mouth.
     GameObject* pivot = scene.CreateObject("Tube Pivot", parent);
-    pivot->transform().SetLocalPosition({0.f, 3.5f, 0.f});
+    pivot->transform().SetLocalPosition({0.f, 3.75f, 0.f});
     MeshBuilder tube;
-    // Up from the lid, over, and down to a wide mouth facing the meadow.
-    tube.AddCylinder({0.f, 0.5f, 0.f}, 0.28f, 1.f, kSteel);
-    tube.AddSphere({0.f, 1.f, 0.f}, 0.3f, kSteel, 12, 8);
-    tube.AddCylinder({0.f, 1.f, -1.1f}, 0.28f, 2.2f, kSteel, kLying);
-    tube.AddSphere({0.f, 1.f, -2.2f}, 0.3f, kSteel, 12, 8);
-    tube.AddCylinder({0.f, 0.1f, -2.2f}, 0.28f, 1.8f, kSteel);
-    tube.AddCone({0.f, -0.95f, -2.2f}, 0.6f, 0.5f, kSunny, Quat::Euler(180.f, 0.f, 0.f));
+    tube.AddSphere(Vec3::zero(), 0.42f, kSunny, 12, 8);
+    tube.AddCylinder({0.f, 0.f, 1.6f}, 0.26f, 3.2f, kSteel, kLying);
+    for (float z : {0.8f, 1.6f, 2.4f}) tube.AddCylinder({0.f, 0.f, z}, 0.3f, 0.1f, Rgba(0.62f, 0.64f, 0.68f), kLying);
+    tube.AddCone({0.f, 0.f, 3.3f}, 0.55f, 0.5f, kSunny, Quat::Euler(-90.f, 0.f, 0.f));
     MakeModel(scene, "Tube", tube, materials.lit, &pivot->transform());
     look.tubePivot = &pivot->transform();
     look.tubeThroat = &scene.CreateObject("Tube Throat", &pivot->transform())->transform();
-    look.tubeThroat->SetLocalPosition({0.f, -1.2f, -2.2f});
+    look.tubeThroat->SetLocalPosition({0.f, 0.f, 3.5f});
     look.tankSpawnPoint = &scene.CreateObject("Glass Tank Spawn Point", parent)->transform();
-    look.tankSpawnPoint->SetLocalPosition({0.f, 3.f, 0.f});
+    look.tankSpawnPoint->SetLocalPosition({0.f, 2.8f, 0.f});
     look.shootOutPoint = &scene.CreateObject("Sheep Shoot Out Point", parent)->transform();
-    look.shootOutPoint->SetLocalPosition({0.f, 1.2f, -2.4f});
-    look.shootOutPoint->SetLocalRotation(Quat::LookRotation(Vec3(0.f, 0.3f, -1.f).normalized(), Vec3::up()));
+    look.shootOutPoint->SetLocalPosition({0.f, 1.6f, -2.6f});
+    look.shootOutPoint->SetLocalRotation(Quat::LookRotation(Vec3(0.f, 0.5f, -1.f).normalized(), Vec3::up()));
     return look;
 }
 

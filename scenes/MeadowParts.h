@@ -11,6 +11,7 @@ class FenceGenerator;
 class GrassField;
 class House;
 class MeadowPrefabs;
+class Prefab;
 class Scene;
 class ShavingMachine;
 class Shepherd;
@@ -53,6 +54,7 @@ struct MeadowContext {
     Transform* rewardTarget = nullptr;
     Transform* followPoint = nullptr;
     ShavingMachine* shavingMachine = nullptr;
+    const Prefab* herdDummy = nullptr;  // the dummy every machine and the herd throw
 };
 
 // One group each, in MeadowBuildings.cpp.

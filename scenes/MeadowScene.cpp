@@ -65,7 +65,8 @@ void SetUpWorld(MeadowContext& c) {
     // A released dummy falls through everything onto the ground; a carried one touches
     // nothing that walks.
     for (int other = 0; other < 32; ++other) scene.SetLayerCollision(layers::kOnlyGround, other, other == layers::kGround);
-    for (int walker : {layers::kSheep, layers::kShepherd}) scene.SetLayerCollision(layers::kDummySheep, walker, false);
+    for (int other : {layers::kSheep, layers::kShepherd, layers::kBuilding})
+        scene.SetLayerCollision(layers::kDummySheep, other, false);
 
     RenderSystem& render = scene.GetSystem<RenderSystem>();
     render.settings.fog = true;
@@ -267,6 +268,7 @@ void BuildHerd(MeadowContext& c) {
         "Sheep", [=](GameObject& root) { BuildSheepTemplate(root, data, parts, materials); }));
     const Prefab* dummy = c.prefabs->Add(
         std::make_unique<Prefab>("DummySheep", [=](GameObject& root) { BuildDummyTemplate(root, parts); }));
+    c.herdDummy = dummy;
     c.scene.CreateObject("Pool")->AddComponent<PoolManager>();
     GameObject* herd = c.scene.CreateObject("Herd");
     auto* manager = herd->AddComponent<SheepManager>([&](SheepManager& m) {

@@ -33,15 +33,15 @@ struct MeadowTuning {
     struct House {
         Vec2 minLandSize{18.f, 22.f};
         float landUpgradeFactor = 0.1f;
-        int minUpgradeCost = 40;
-        int upgradeCostFactor = 30;
+        int minUpgradeCost = 60;
+        int upgradeCostFactor = 40;
     } house;
 
     struct ShavingMachine {
         int minWoolCapacity = 20;
         int woolCapacityFactor = 10;
-        int minUpgradeCost = 30;
-        int upgradeCostFactor = 20;
+        int minUpgradeCost = 45;
+        int upgradeCostFactor = 25;
         float stackHeight = 4.f;  // the wool stack's height when full
     } shavingMachine;
 
@@ -50,12 +50,12 @@ struct MeadowTuning {
     } woolStore;
 
     struct Sucker {
-        float reach = 5.f;  // radius within which full sheep are taken
+        float reach = 9.f;  // radius within which full sheep are taken
         float rotationSpeed = 4.f;
     } sucker;
 
     struct Washer {
-        float reach = 4.f;
+        float reach = 8.f;
         float shaveRate = 2.f;
     } washer;
 
