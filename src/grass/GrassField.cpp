@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/app/Memory.h"
 #include "engine/render/MeshFilter.h"
@@ -40,15 +41,16 @@ bool GrassField::SetSize(Vec2 size) {
 void GrassField::ModifySize(Vec2 size) {
     const bool changed = SetSize(size);
     if (_fence) _fence->CreateFence(_size, _center, true);
-    UpdateMesh(changed);
+    UpdateMesh(changed, 0);
     CreateGrid();
 }
 
 void GrassField::ModifySize(Vec2 size, float duration, std::function<void()> onComplete) {
     const bool changed = SetSize(size);
-    auto finish = [field = Ref<GrassField>(this), changed, onComplete = std::move(onComplete)] {
+    const int prepared = changed && Grew() ? Prepare() : 0;
+    auto finish = [field = Ref<GrassField>(this), changed, prepared, onComplete = std::move(onComplete)] {
         if (field) {
-            field->UpdateMesh(changed);
+            field->UpdateMesh(changed, prepared);
             field->CreateGrid();
         }
         if (onComplete) onComplete();
@@ -70,29 +72,45 @@ void GrassField::ClearPoints() {
     _vertexCount = 0;
 }
 
-void GrassField::UpdateMesh(bool sizeChanged) {
+bool GrassField::Grew() const {
+    return _previousSize != Vec2{} && _size.x >= _previousSize.x && _size.y >= _previousSize.y;
+}
+
+void GrassField::AddStrips() {
+    // Only the new ground: a strip on each side over the whole new length, and one across the
+    // old width at the far end. Earlier points keep their indices.
+    _helperExtents = {_sizeDiff.x * 0.25f, _sizeExtents.y};
+    _helperCenter = {_sizeDiff.x * 0.25f + (_center2D.x - _sizeExtents.x), _center2D.y};
+    AddVertices();
+    _helperCenter.x = -_helperCenter.x;
+    AddVertices();
+    _helperExtents = {_previousSize.x * 0.5f, _sizeDiff.y * 0.5f};
+    _helperCenter = {_center2D.x, _sizeDiff.y * 0.5f + (_center2D.y - _sizeExtents.y)};
+    AddVertices();
+}
+
+void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
+    // The work done while the fence grew counts only for the growth it was made for, with the
+    // points it was made from.
+    const bool usePrepared = prepared != 0 && _pending && _pending->id == prepared && _pending->baseCount == _vertexCount;
+    if (usePrepared)
+        while (!StepPending(std::numeric_limits<int>::max())) {
+        }
+    else
+        _pending.reset();
     ForceGrassGrowth();
     if (sizeChanged) {
-        const bool first = _previousSize == Vec2{};
-        const bool grew = _size.x >= _previousSize.x && _size.y >= _previousSize.y;
-        if (first || !grew) {
-            // A field that lost ground on either side is laid out anew: its old points would
-            // lie outside it.
+        if (usePrepared) {
+            for (const Vec3& p : _pending->points) AppendPoint(p);
+        } else if (!Grew()) {
+            // The first size, or a field that lost ground on either side: laid out anew, since
+            // old points would lie outside it.
             ClearPoints();
             _helperExtents = _sizeExtents;
             _helperCenter = {_center.x, _center.z};
             AddVertices();
         } else {
-            // Only the new ground: a strip on each side over the whole new length, and one
-            // across the old width at the far end. Earlier points keep their indices.
-            _helperExtents = {_sizeDiff.x * 0.25f, _sizeExtents.y};
-            _helperCenter = {_sizeDiff.x * 0.25f + (_center2D.x - _sizeExtents.x), _center2D.y};
-            AddVertices();
-            _helperCenter.x = -_helperCenter.x;
-            AddVertices();
-            _helperExtents = {_previousSize.x * 0.5f, _sizeDiff.y * 0.5f};
-            _helperCenter = {_center2D.x, _sizeDiff.y * 0.5f + (_center2D.y - _sizeExtents.y)};
-            AddVertices();
+            AddStrips();
         }
     }
 
@@ -136,17 +154,91 @@ void GrassField::AddVertices() {
         for (float z = _helperCenter.y - _helperExtents.y; z <= _edgeY; z += _gap) {
             _position = {x, 0.f, z};
             if (IsInNoGrassCircle(_position)) continue;
-            if (vertices.empty()) _low = _high = _position;
-            _low = {std::min(_low.x, x), 0.f, std::min(_low.z, z)};
-            _high = {std::max(_high.x, x), 0.f, std::max(_high.z, z)};
-            vertices.push_back(_position);
-            _normals.push_back(_normal);
-            _indicies.push_back(_vertexCount);
-            _lengths.push_back(_lengthVector);
-            _colors.push_back(_color);
-            ++_vertexCount;
+            if (_stageInto)
+                _stageInto->push_back(_position);
+            else
+                AppendPoint(_position);
         }
     }
+}
+
+void GrassField::AppendPoint(Vec3 p) {
+    if (vertices.empty()) _low = _high = p;
+    _low = {std::min(_low.x, p.x), 0.f, std::min(_low.z, p.z)};
+    _high = {std::max(_high.x, p.x), 0.f, std::max(_high.z, p.z)};
+    vertices.push_back(p);
+    _normals.push_back(_normal);
+    _indicies.push_back(_vertexCount);
+    _lengths.push_back(_lengthVector);
+    _colors.push_back(_color);
+    ++_vertexCount;
+}
+
+int GrassField::Prepare() {
+    GridManager* manager = GridManager::instance();
+    if (!manager) return 0;
+    static int ids = 0;
+    auto pending = std::make_unique<Pending>();
+    pending->id = ++ids;
+    pending->baseCount = _vertexCount;
+    pending->cellSize = manager->_cellSize;
+    _stageInto = &pending->points;
+    AddStrips();
+    _stageInto = nullptr;
+    _pending = std::move(pending);
+    StartRoutine(PrepareOverFrames(_pending->id));
+    return _pending->id;
+}
+
+Routine GrassField::PrepareOverFrames(int id) {
+    // A slice a frame, so no frame of the growth carries the whole field.
+    constexpr int kPointsPerFrame = 4096;
+    do co_await NextFrame();
+    while (_pending && _pending->id == id && !StepPending(kPointsPerFrame));
+}
+
+bool GrassField::StepPending(int budget) {
+    Pending& p = *_pending;
+    const int total = p.baseCount + static_cast<int>(p.points.size());
+    const auto at = [&](int i) {
+        return i < p.baseCount ? vertices[static_cast<std::size_t>(i)] : p.points[static_cast<std::size_t>(i - p.baseCount)];
+    };
+    switch (p.stage) {
+    case Pending::Stage::Layout:
+        p.grid = std::make_unique<Grid>();
+        p.grid->Create(_size, _center2D, p.cellSize);
+        p.counts.assign(p.grid->cells.size(), 0);
+        p.slots.resize(static_cast<std::size_t>(total));
+        p.stage = Pending::Stage::Count;
+        return false;
+    case Pending::Stage::Count: {
+        const int end = total - p.cursor > budget ? p.cursor + budget : total;
+        for (; p.cursor < end; ++p.cursor) {
+            const int slot = p.grid->SlotOf(at(p.cursor));
+            p.slots[static_cast<std::size_t>(p.cursor)] = slot;
+            if (slot >= 0) ++p.counts[static_cast<std::size_t>(slot)];
+        }
+        if (p.cursor < total) return false;
+        for (std::size_t s = 0; s < p.counts.size(); ++s)
+            if (p.counts[s] > 0) p.grid->cells[s]->grassIndices.reserve(static_cast<std::size_t>(p.counts[s]));
+        p.cursor = 0;
+        p.stage = Pending::Stage::File;
+        return false;
+    }
+    case Pending::Stage::File: {
+        const int end = total - p.cursor > budget ? p.cursor + budget : total;
+        for (; p.cursor < end; ++p.cursor) {
+            const int slot = p.slots[static_cast<std::size_t>(p.cursor)];
+            if (slot >= 0) p.grid->cells[static_cast<std::size_t>(slot)]->AddGrassIndex(p.cursor);
+        }
+        if (p.cursor < total) return false;
+        p.grid->RemoveExtraCells();
+        p.stage = Pending::Stage::Ready;
+        return true;
+    }
+    case Pending::Stage::Ready: return true;
+    }
+    return true;
 }
 
 bool GrassField::IsInNoGrassCircle(Vec3 position) const {
@@ -157,10 +249,15 @@ bool GrassField::IsInNoGrassCircle(Vec3 position) const {
 
 void GrassField::CreateGrid() {
     GridManager* manager = GridManager::instance();
-    if (manager) {
+    // A growth's grid was filed while the fence grew; it is taken as it stands.
+    std::unique_ptr<Pending> pending = std::move(_pending);
+    if (manager && pending && pending->stage == Pending::Stage::Ready && pending->cellSize == manager->_cellSize) {
+        manager->Adopt(std::move(*pending->grid));
+    } else if (manager) {
         manager->CreateGrid(_size, _center2D);
         WriteGrassIndicesInGridCells(*manager->grid());
     }
+    pending.reset();
     // The old cells and their lists are gone; hand their pages back.
     Memory::Collect();
 }

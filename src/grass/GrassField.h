@@ -8,12 +8,12 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
 #include "src/core/Singleton.h"
+#include "src/grass/Grid.h"
 
 namespace meadow {
 
 class FenceGenerator;
 class GrassRenderer;
-class Grid;
 class MeshFilter;
 class NoGrassCircle;
 
@@ -61,10 +61,34 @@ public:
     const std::vector<Vec2>& lengths() const { return _lengths; }
 
 private:
+    // The grid of a growing field, filed slice by slice while the fence grows, from the points
+    // the growth will append.
+    struct Pending {
+        enum class Stage { Layout, Count, File, Ready };
+        int id = 0;
+        int baseCount = 0;  // points before the growth
+        float cellSize = 0.f;
+        std::vector<Vec3> points;  // the strips, as the growth appends them
+        std::unique_ptr<Grid> grid;
+        std::vector<int> slots, counts;
+        Stage stage = Stage::Layout;
+        int cursor = 0;
+    };
+
     // False when the size is the one the field has.
     bool SetSize(Vec2 size);
-    void UpdateMesh(bool sizeChanged);
+    // The field grew on no side less (and is not the first size): new strips will do.
+    bool Grew() const;
+    // `prepared`: the id of the growth whose grid was filed meanwhile, or 0.
+    void UpdateMesh(bool sizeChanged, int prepared);
+    void AddStrips();
     void AddVertices();
+    void AppendPoint(Vec3 p);
+    // Places the strips aside and starts filing the new grid over the next frames; the id.
+    int Prepare();
+    Routine PrepareOverFrames(int id);
+    // Files up to `budget` more points; true when the grid is ready.
+    bool StepPending(int budget);
     bool IsInNoGrassCircle(Vec3 position) const;
     void CreateGrid();
     void ForceGrassGrowth();
@@ -93,6 +117,8 @@ private:
     float _edgeX = 0.f, _edgeY = 0.f;
     Vec3 _low, _high;                  // corners of the placed points
     mutable std::vector<int> _slots;  // grid slot of each point while filing them
+    std::vector<Vec3>* _stageInto = nullptr;  // where placed points go instead of the lists
+    std::unique_ptr<Pending> _pending;
 };
 
 } // namespace meadow

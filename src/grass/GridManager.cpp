@@ -8,4 +8,10 @@ void GridManager::CreateGrid(Vec2 size, Vec2 center) {
     _drawCubeSize = Vec3::one() * _cellSize;
 }
 
+void GridManager::Adopt(Grid&& filled) {
+    if (!_grid) _grid = std::make_unique<Grid>();
+    *_grid = std::move(filled);
+    _drawCubeSize = Vec3::one() * _cellSize;
+}
+
 } // namespace meadow

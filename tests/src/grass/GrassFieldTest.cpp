@@ -234,3 +234,58 @@ TEST(GrassFieldTest, MeshDataAppendsListsAsTheyAreAndApplyMeshDataFillsAPointMes
 
 } // namespace
 } // namespace meadow
+
+namespace meadow {
+namespace {
+
+std::vector<std::vector<int>> CellLists(const Grid& grid) {
+    std::vector<std::vector<int>> out;
+    for (const auto& c : grid.cells) out.push_back(c ? c->grassIndices : std::vector<int>{-1});
+    return out;
+}
+
+// The grid of an animated growth is filed while the fence grows; what the field ends with is
+// the grid an immediate resize to the same sizes builds, also when something changes the
+// field in between.
+TEST(GrassFieldTest, TheGridFiledDuringAGrowthIsTheOneAnImmediateResizeBuilds) {
+    struct Case {
+        const char* name;
+        bool resizeMeanwhile;
+    };
+    for (const Case& c : std::vector<Case>{{"plain growth", false}, {"an immediate resize meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        // One world at a time: the managers are found through the active scene.
+        std::vector<Vec3> points;
+        std::vector<std::vector<int>> lists;
+        int columns = 0;
+        {
+            GrassWorld reference;
+            reference.field->Init();
+            // A smaller size in the middle of the growth lays the field out anew; the growth's
+            // end then finds the field smaller than it was and lays it out anew too.
+            reference.field->ModifySize(c.resizeMeanwhile ? Vec2{11.f, 8.f} : Vec2{10.f, 8.f});
+            reference.field->ModifySize({13.f, 9.f});
+            points = reference.field->vertices;
+            lists = CellLists(reference.grid());
+            columns = reference.grid().columnCount;
+        }
+
+        GrassWorld g;
+        FenceGenerator* fence = g.world.Create("Fence")->AddComponent<FenceGenerator>();
+        g.field->_fence = fence;
+        g.field->Init();
+        g.field->ModifySize({10.f, 8.f});
+        bool done = false;
+        g.field->ModifySize({13.f, 9.f}, 1.f, [&] { done = true; });
+        g.world.Step(10);
+        if (c.resizeMeanwhile) g.field->ModifySize({11.f, 8.f});
+        while (!done) g.world.Step();
+        if (c.resizeMeanwhile) g.field->ModifySize({13.f, 9.f});
+        EXPECT_EQ(g.field->vertices, points);
+        EXPECT_EQ(CellLists(g.grid()), lists);
+        EXPECT_EQ(g.grid().columnCount, columns);
+    }
+}
+
+} // namespace
+} // namespace meadow
