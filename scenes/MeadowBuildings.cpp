@@ -268,8 +268,8 @@ void BuildMachines(MeadowContext& c) {
 void BuildWoolStore(MeadowContext& c) {
     GameObject* building = Building(c, "Wool Store", {layout::kWoolStoreX, 0.f, layout::kBuildingZ});
     BuildStallLook(c.scene, &building->transform(), c.materials, palette::kLavender);
-    BuildWorldSign(c.scene, "Wool Store Sign", building->transform().position() + Vec3(0.f, 4.2f, 0.f), "SELL WOOL",
-                   palette::kLavender);
+    BuildWorldSign(c.scene, "Wool Store Sign", building->transform().position() + Vec3(0.f, 4.2f, 0.f), "WOOL",
+                   palette::kLavender, 260.f);
     MeshBuilder gold;
     for (int i = 0; i < 5; ++i)
         gold.AddCylinder({0.f, 0.05f + 0.1f * static_cast<float>(i), 0.f}, 0.35f, 0.09f, palette::kGold,
