@@ -5,6 +5,8 @@
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/ComputeShader.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/scene/Scene.h"
@@ -17,6 +19,8 @@
 #include "src/core/DisplayBase.h"
 #include "src/game/NumberDisplay.h"
 #include "src/game/UpgradeableObject.h"
+#include "src/grass/GeometryGrassPainter.h"
+#include "src/grass/GrassComputeRenderer.h"
 #include "src/grass/NoGrassCircle.h"
 #include "src/herd/SheepStore.h"
 #include "src/land/House.h"
@@ -333,6 +337,26 @@ void BuildDecoration(MeadowContext& c) {
         r._axis = Vec3::forward();
         r._speed = 45.f;
     });
+    // A hand-painted strip of grass behind the row of buildings, drawn by its own renderer.
+    const auto& g = c.tuning.grass;
+    GameObject* patch = c.scene.CreateObject("Painted Grass");
+    patch->transform().SetPosition({0.f, 0.f, 6.5f});
+    patch->AddComponent<GeometryGrassPainter>([&](GeometryGrassPainter& p) {
+        p._grassRegenerationTime = g.regrowthTime;
+        p.dataFile = "grass/painted.json";
+    });
+    patch->AddComponent<GrassComputeRenderer>([&](GrassComputeRenderer& r) {
+        r.grassHeight = g.height * 1.6f;
+        r.grassWidth = g.width;
+        r.grassRandomHeight = g.randomHeight;
+        r.windSpeed = g.windSpeed;
+        r.windStrength = g.windStrength;
+        r.topColor = g.topColor;
+        r.baseColor = g.baseColor;
+        r.computeShader = ComputeShader::Find("PaintedGrass");
+        r.material = Material::Create("PaintedGrass");
+    });
+
     // Trees round the meadow, each its own size.
     const Vec3 trees[] = {{-10.5f, 0.f, 7.f}, {11.5f, 0.f, 7.5f},  {14.f, 0.f, 3.f},   {-16.f, 0.f, -4.f},
                           {16.f, 0.f, -8.f},  {-15.f, 0.f, -14.f}, {15.5f, 0.f, -18.f}, {3.f, 0.f, 9.f},

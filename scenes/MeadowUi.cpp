@@ -92,10 +92,10 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     // The title over the meadow; the first touch anywhere takes it away.
     m.mainMenu = Menu(canvas, "Main Menu");
     Transform& main = m.mainMenu->transform();
-    Image* shade = UiFactory::CreateImage(main, "Shade", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.2f, 0.1f, 0.25f));
+    Image* shade = UiFactory::CreateImage(main, "Shade", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.2f, 0.1f, 0.15f));
     RectTransform::Of(shade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
     RectTransform::Of(shade->gameObject()).SetSizeDelta(Vec2::zero());
-    Image* card = UiFactory::CreateImage(main, "Title Card", {0.f, 120.f}, {440.f, 220.f}, kPanel);
+    Image* card = UiFactory::CreateImage(main, "Title Card", {0.f, 190.f}, {440.f, 200.f}, kPanel);
     card->raycastTarget = false;
     Label(card->transform(), "Title", {0.f, 30.f}, {420.f, 110.f}, "MEADOW", 64.f, Rgba(0.36f, 0.6f, 0.28f));
     Label(card->transform(), "Subtitle", {0.f, -55.f}, {420.f, 50.f}, "grow wool, shear, sell!", 28.f, kInk);
