@@ -110,6 +110,7 @@ TEST(GeometryGrassPainterTest, HidingTouchesOnlyTheRenderersCopyAndRestoresThePa
     EXPECT_EQ(v[1].position.y, 0.5f);
     EXPECT_EQ(v[2].position.y, 0.f);
     EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(p.world.log().diag().empty()) << p.world.log().diag().front().text;
 }
 
 struct TempFile {
