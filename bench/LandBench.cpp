@@ -229,6 +229,9 @@ void GrowthCompletion(benchmark::State& state) {
         }
         std::sort(frames.begin(), frames.end());
         const double median = frames[frames.size() / 2];
+        // How far ordinary frames stray on this machine, for judging the two above.
+        state.counters["p95_frame_ms"] = frames[frames.size() * 95 / 100];
+        state.counters["worst_other_frame_ms"] = frames.back();
         state.counters["median_frame_ms"] = median;
         state.counters["completion_frame_ms"] = worstCompletion;
         state.counters["swap_frame_ms"] = worstSwap;

@@ -204,6 +204,19 @@ bool GrassField::StepPending(int budget) {
         return i < p.baseCount ? vertices[static_cast<std::size_t>(i)] : p.points[static_cast<std::size_t>(i - p.baseCount)];
     };
     switch (p.stage) {
+    case Pending::Stage::Room:
+        // The lists and the mesh take their new size now, not in the frame the growth ends.
+        if (static_cast<std::size_t>(total) > vertices.capacity()) {
+            const std::size_t room = static_cast<std::size_t>(total) + static_cast<std::size_t>(total) / 4;
+            vertices.reserve(room);
+            _normals.reserve(room);
+            _indicies.reserve(room);
+            _colors.reserve(room);
+            _lengths.reserve(room);
+        }
+        if (mesh) mesh->Reserve(vertices.capacity(), vertices.capacity());
+        p.stage = Pending::Stage::Layout;
+        return false;
     case Pending::Stage::Layout:
         p.grid = std::make_unique<Grid>();
         p.grid->Create(_size, _center2D, p.cellSize);
@@ -249,16 +262,26 @@ bool GrassField::IsInNoGrassCircle(Vec3 position) const {
 
 void GrassField::CreateGrid() {
     GridManager* manager = GridManager::instance();
-    // A growth's grid was filed while the fence grew; it is taken as it stands.
+    // A growth's grid was filed while the fence grew; it is taken as it stands, and the grid
+    // it replaces (cells, lists and all) is let go of in the next frame.
     std::unique_ptr<Pending> pending = std::move(_pending);
     if (manager && pending && pending->stage == Pending::Stage::Ready && pending->cellSize == manager->_cellSize) {
-        manager->Adopt(std::move(*pending->grid));
-    } else if (manager) {
+        _retired = manager->Adopt(std::move(*pending->grid));
+        StartRoutine(DropRetiredGrid());
+        return;
+    }
+    if (manager) {
         manager->CreateGrid(_size, _center2D);
         WriteGrassIndicesInGridCells(*manager->grid());
     }
     pending.reset();
     // The old cells and their lists are gone; hand their pages back.
+    Memory::Collect();
+}
+
+Routine GrassField::DropRetiredGrid() {
+    co_await NextFrame();
+    _retired = Grid{};
     Memory::Collect();
 }
 

@@ -64,14 +64,14 @@ private:
     // The grid of a growing field, filed slice by slice while the fence grows, from the points
     // the growth will append.
     struct Pending {
-        enum class Stage { Layout, Count, File, Ready };
+        enum class Stage { Room, Layout, Count, File, Ready };
         int id = 0;
         int baseCount = 0;  // points before the growth
         float cellSize = 0.f;
         std::vector<Vec3> points;  // the strips, as the growth appends them
         std::unique_ptr<Grid> grid;
         std::vector<int> slots, counts;
-        Stage stage = Stage::Layout;
+        Stage stage = Stage::Room;
         int cursor = 0;
     };
 
@@ -87,6 +87,7 @@ private:
     // Places the strips aside and starts filing the new grid over the next frames; the id.
     int Prepare();
     Routine PrepareOverFrames(int id);
+    Routine DropRetiredGrid();
     // Files up to `budget` more points; true when the grid is ready.
     bool StepPending(int budget);
     bool IsInNoGrassCircle(Vec3 position) const;
@@ -119,6 +120,7 @@ private:
     mutable std::vector<int> _slots;  // grid slot of each point while filing them
     std::vector<Vec3>* _stageInto = nullptr;  // where placed points go instead of the lists
     std::unique_ptr<Pending> _pending;
+    Grid _retired;  // the grid a growth replaced, let go of a frame later
 };
 
 } // namespace meadow

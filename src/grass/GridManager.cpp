@@ -8,10 +8,12 @@ void GridManager::CreateGrid(Vec2 size, Vec2 center) {
     _drawCubeSize = Vec3::one() * _cellSize;
 }
 
-void GridManager::Adopt(Grid&& filled) {
+Grid GridManager::Adopt(Grid&& filled) {
     if (!_grid) _grid = std::make_unique<Grid>();
+    Grid old = std::move(*_grid);
     *_grid = std::move(filled);
     _drawCubeSize = Vec3::one() * _cellSize;
+    return old;
 }
 
 } // namespace meadow

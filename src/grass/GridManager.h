@@ -18,8 +18,9 @@ public:
 
     // Builds the grid on first use, then refills the same grid object.
     void CreateGrid(Vec2 size, Vec2 center);
-    // Takes the cells of a grid built and filled elsewhere into the same grid object.
-    void Adopt(Grid&& filled);
+    // Takes the cells of a grid built and filled elsewhere into the same grid object; returns
+    // the cells it had.
+    Grid Adopt(Grid&& filled);
 
     // None until the first CreateGrid.
     Grid* grid() const { return _grid.get(); }
