@@ -142,6 +142,77 @@ TEST(GrassRendererTest, BladesThinOutShrinkAndVanishWithDistanceFromTheCamera) {
     EXPECT_LT(nearTop, 1.25f + 0.1f);
 }
 
+// One vertex of the blade triangles: world position, then the height share along the blade.
+struct BladeVertex {
+    Vec3 position;
+    float t;
+};
+std::vector<BladeVertex> Vertices(const GpuMeadow& m) {
+    const auto f = m.renderer->drawBuffer()->GetData<float>();
+    std::vector<BladeVertex> out;
+    for (std::uint32_t i = 0; i < m.Triangles() * 3; ++i) {
+        const float* v = &f[static_cast<std::size_t>(i) * 8];
+        out.push_back({{v[0], v[1], v[2]}, v[3]});
+    }
+    return out;
+}
+
+TEST(GrassRendererTest, BladesRiseFromTheirTuftToTheirHeightAndOnlyTheirUpperPartsSway) {
+    struct Case {
+        const char* what;
+        float windStrength;
+    };
+    for (const Case c : {Case{"still air", 0.f}, Case{"wind", 0.05f}}) {
+        SCOPED_TRACE(c.what);
+        GpuMeadow m;
+        ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+        m.renderer->windStrength = c.windStrength;
+        m.field->vertices = {{2.f, 0.f, -3.f}};
+        m.field->mesh = Mesh::Create("One");
+        m.field->mesh->SetVertices(m.field->vertices);
+        m.field->mesh->RecalculateBounds();
+        m.renderer->Rebuild();
+        m.LookFrom({2.f, 4.f, 1.f}, {2.f, 0.f, -3.f});
+        m.world.Step();
+        const std::vector<BladeVertex> first = Vertices(m);
+        ASSERT_EQ(first.size(), 36u * 3u);
+        float lowestTip = 10.f, highestTip = 0.f;
+        for (const BladeVertex& v : first) {
+            EXPECT_GE(v.t, 0.f);
+            EXPECT_LE(v.t, 1.f);
+            // A tip stands the blade's full height: 1, give or take 0.25.
+            if (v.t == 1.f) {
+                lowestTip = std::min(lowestTip, v.position.y);
+                highestTip = std::max(highestTip, v.position.y);
+            }
+            if (v.t == 0.f) {
+                // Roots stand on the ground within the tuft around the point.
+                EXPECT_NEAR(v.position.y, 0.f, 1e-5f);
+                EXPECT_LE(std::abs(v.position.x - 2.f), 0.3f + 0.2f);
+                EXPECT_LE(std::abs(v.position.z + 3.f), 0.3f + 0.2f);
+            }
+        }
+        EXPECT_GE(lowestTip, 0.75f - 1e-4f);
+        EXPECT_LE(highestTip, 1.25f + 1e-4f);
+        EXPECT_GT(highestTip - lowestTip, 0.05f) << "blades differ in height";
+
+        m.world.Advance(0.7);
+        const std::vector<BladeVertex> later = Vertices(m);
+        ASSERT_EQ(later.size(), first.size());
+        float rootMove = 0.f, tipMove = 0.f;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            const float d = (later[i].position - first[i].position).magnitude();
+            (first[i].t == 0.f ? rootMove : tipMove) = std::max(first[i].t == 0.f ? rootMove : tipMove, d);
+        }
+        EXPECT_LT(rootMove, 1e-5f) << "roots stay put";
+        if (c.windStrength > 0.f) {
+            EXPECT_GT(tipMove, 0.01f);
+        } else {
+            EXPECT_LT(tipMove, 1e-5f);
+        }
+    }
+}
+
 TEST(GrassRendererTest, HidesAndRegrowthsOfOneFrameMakeOneUploadAndARebuildDropsAPendingOne) {
     SeenMeadow m;
     ASSERT_TRUE(m.gl.ok()) << m.gl.why();
