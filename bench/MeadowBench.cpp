@@ -1,0 +1,150 @@
+// Whole frames of the assembled meadow, headless at 540x960 (llvmpipe on machines without a
+// GPU) and with no rendering at all, at house levels 0, 10 and 30 with 10, 50 and 200 sheep.
+// The shepherd walks a slow circle down the meadow so the herd follows and grazes. Each iteration is one
+// frame and, when drawing, waits for the GPU by reading a pixel back. Reported: the median
+// and 95th-percentile frame, draw calls (shadow pass apart) and the triangles submitted
+// (meshes in view of nothing culled, plus the grass kernel's output).
+//
+// MEADOW_BENCH_SCREENSHOT=<path.png> writes the last frame of the first drawn case.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/app/FrameLoop.h"
+#include "engine/app/Platform.h"
+#include "engine/app/Services.h"
+#include "engine/core/Random.h"
+#include "engine/render/GraphicsBuffer.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screenshot.h"
+#include "engine/save/SaveStore.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Time.h"
+#include "scenes/MeadowScene.h"
+#include "scenes/MeadowTuning.h"
+#include "src/core/DisplayBase.h"
+#include "src/game/GameManager.h"
+#include "src/game/UIManager.h"
+#include "src/grass/GrassRenderer.h"
+#include "src/player/AgentMovement.h"
+
+namespace {
+
+using namespace meadow;
+
+struct MeadowRun {
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<SaveStore> save = SaveStore::InMemory();
+    std::unique_ptr<Scene> scene;
+    FrameLoop loop;
+    AgentMovement* walker = nullptr;
+    bool drawing = false;
+    float angle = 0.f;
+
+    MeadowRun(int houseLevel, int sheep, bool draw) : drawing(draw) {
+        PlatformOptions o;
+        o.width = 540;
+        o.height = 960;
+        o.headless = true;
+        o.nullDevice = !draw;
+        o.vsync = false;
+        platform = Platform::Create(o);
+        if (!platform) return;
+        save->SetInt("house_level", houseLevel);
+        save->SetInt("sheep", sheep);
+        Services::SetSave(save.get());
+        Time::Reset();
+        Time::SetFixedFrameTime(1.f / 60.f);
+        Random::Seed(7);
+        scene = std::make_unique<Scene>("meadow");
+        Scene::SetActive(scene.get());
+        BuildMeadowScene(*scene, MeadowTuning::Current());
+        loop.SetScene(scene.get());
+        for (int i = 0; i < 60; ++i) Frame();  // the load behind its fades
+        if (UIManager* ui = UIManager::instance(); ui && ui->mainMenu) ui->mainMenu->Hide();
+        if (GameManager* game = GameManager::instance()) walker = game->shepherd.component()->GetComponent<AgentMovement>();
+        for (int i = 0; i < 120; ++i) Frame();  // shaders compiled, buffers sized, the herd on its way
+    }
+    ~MeadowRun() {
+        loop.SetScene(nullptr);
+        scene.reset();
+        Scene::SetActive(nullptr);
+        Services::SetSave(nullptr);
+    }
+    void Frame() {
+        if (walker) {
+            angle += 0.01f;
+            walker->Move({std::cos(angle) * 0.6f, -std::sin(angle) * 0.6f});
+        }
+        loop.Frame(1.f / 60.f);
+        if (drawing) {
+            benchmark::DoNotOptimize(Screenshot::ReadPixels(0, 0, 1, 1));
+            platform->Present();
+        }
+    }
+    // Triangles handed to the GPU in one frame: every active mesh renderer's mesh and the
+    // blades the grass kernel wrote (3 vertices each in the indirect arguments).
+    long long Triangles() const {
+        long long n = 0;
+        for (MeshRenderer* r : scene->FindObjectsOfType<MeshRenderer>())
+            if (auto* f = r->gameObject().GetComponent<MeshFilter>(); f && f->sharedMesh)
+                for (int s = 0; s < f->sharedMesh->subMeshCount(); ++s)
+                    n += static_cast<long long>(f->sharedMesh->GetIndices(s).size() / 3);
+        for (GrassRenderer* g : scene->FindObjectsOfType<GrassRenderer>())
+            if (g->argsBuffer()) {
+                std::int32_t args[4] = {};
+                g->argsBuffer()->GetData(args, sizeof(args));
+                n += args[0] / 3;
+            }
+        return n;
+    }
+};
+
+void MeadowFrame(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    const int sheep = static_cast<int>(state.range(1));
+    const bool draw = state.range(2) != 0;
+    MeadowRun run(level, sheep, draw);
+    if (!run.platform) {
+        state.SkipWithError("no platform (Platform::Create failed)");
+        return;
+    }
+    std::vector<double> ms;
+    ms.reserve(256);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run.Frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    const auto& stats = run.scene->GetSystem<RenderSystem>().lastFrame();
+    state.counters["draws"] = stats.drawCalls;
+    state.counters["shadowDraws"] = stats.shadowDrawCalls;
+    if (draw) state.counters["triangles"] = static_cast<double>(run.Triangles());
+    state.SetLabel(draw ? "headless 540x960" : "null");
+    static bool shot = false;
+    if (const char* path = std::getenv("MEADOW_BENCH_SCREENSHOT"); path && draw && !shot) {
+        Screenshot::Capture(path);
+        shot = true;
+    }
+}
+BENCHMARK(MeadowFrame)
+    ->ArgsProduct({{0, 10, 30}, {10, 50, 200}, {1, 0}})
+    ->ArgNames({"level", "sheep", "draw"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120);
+
+} // namespace
+
+BENCHMARK_MAIN();
