@@ -35,9 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)doc->StringOr(field, "x");
     }
 
-    JsonDocument copy = *doc;
-    const auto sheep = SheepData::Read(copy);
-    if (!sheep && copy.ok()) std::abort();
+    // The sheep section alone, on a document of its own (a copy would recurse as deep as the
+    // input nests, which no loader does).
+    auto sheepDoc = JsonDocument::Parse(text, "meadow.json", error);
+    if (!sheepDoc) std::abort();
+    const auto sheep = SheepData::Read(*sheepDoc);
+    if (!sheep && sheepDoc->ok()) std::abort();
 
     const auto tuning = MeadowTuning::Read(*doc);
     if (tuning.has_value() != doc->ok()) std::abort();

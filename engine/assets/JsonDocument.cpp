@@ -13,6 +13,9 @@ using Json = nlohmann::json;
 
 namespace {
 
+// Far above any file the game ships; a larger one is a wrong path, not data.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
 std::string FormatNumber(double v) {
     std::ostringstream s;
     s << v;
@@ -100,8 +103,19 @@ std::optional<JsonDocument> JsonDocument::Parse(std::string_view text, std::stri
 std::optional<JsonDocument> JsonDocument::Load(const std::filesystem::path& file, std::string& error) {
     const std::string name = file.string();
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (std::filesystem::is_directory(status)) {
         error = name + ": cannot be read (it is a folder)";
+        return std::nullopt;
+    }
+    // A pipe or a device would block the reader, or feed it for ever.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = name + ": cannot be read (not a regular file)";
+        return std::nullopt;
+    }
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxFileBytes) {
+        error = name + ": cannot be read (" + std::to_string(size) + " bytes; a data file is at most " +
+                std::to_string(kMaxFileBytes) + ")";
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
