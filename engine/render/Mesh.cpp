@@ -165,6 +165,43 @@ bool Mesh::IndicesFit(std::span<const int> indices, int count) const {
     return true;
 }
 
+bool Mesh::Append(std::span<const Vec3> positions, std::span<const Vec3> normals, std::span<const Rgba> colors,
+                  std::span<const Vec2> uvs, std::span<const int> indices, MeshTopology topology, int submesh) {
+    const std::size_t had = _positions.size(), added = positions.size();
+    const auto fits = [&](std::size_t channel, std::size_t given) {
+        return had == 0 ? (given == 0 || given == added) : (channel == had ? given == added : given == 0);
+    };
+    const char* bad = !fits(_normals.size(), normals.size())   ? "normals"
+                      : !fits(_colors.size(), colors.size())   ? "colours"
+                      : !fits(_uv0.size(), uvs.size())         ? "uvs"
+                      : !_tangents.empty()                     ? "tangents"
+                                                               : nullptr;
+    if (bad) {
+        Log::Diag("mesh '" + name + "': appended " + bad + " do not match the channel the mesh holds");
+        return false;
+    }
+    if (submesh < 0 || submesh >= subMeshCount()) {
+        Log::Diag("mesh '" + name + "': submesh " + std::to_string(submesh) + " does not exist (" +
+                  std::to_string(subMeshCount()) + " submeshes)");
+        return false;
+    }
+    Submesh& sub = _submeshes[static_cast<std::size_t>(submesh)];
+    if (!sub.indices.empty() && sub.topology != topology) {
+        Log::Diag("mesh '" + name + "': appended " + TopologyName(topology) + " to a submesh of " +
+                  TopologyName(sub.topology));
+        return false;
+    }
+    if (!IndicesFit(indices, static_cast<int>(had + added))) return false;
+    _positions.insert(_positions.end(), positions.begin(), positions.end());
+    _normals.insert(_normals.end(), normals.begin(), normals.end());
+    _colors.insert(_colors.end(), colors.begin(), colors.end());
+    _uv0.insert(_uv0.end(), uvs.begin(), uvs.end());
+    sub.indices.insert(sub.indices.end(), indices.begin(), indices.end());
+    sub.topology = topology;
+    _verticesDirty = _indicesDirty = true;
+    return true;
+}
+
 void Mesh::SetTriangles(std::span<const int> indices, int submesh, bool calculateBounds) {
     SetIndices(indices, MeshTopology::Triangles, submesh, calculateBounds);
 }

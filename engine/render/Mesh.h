@@ -47,6 +47,14 @@ public:
     // xyz along the surface's u direction, w = ±1 for the bitangent's side.
     void SetTangents(std::span<const glm::vec4> tangents);
 
+    // Adds vertices after those the mesh holds, and their indices to a submesh (which keeps its
+    // topology, or takes `topology` while empty), copying only what is new. Each channel the
+    // mesh fills needs an entry per new vertex and a channel it lacks stays empty; refused
+    // (with a diagnostic) otherwise, or when an index is outside the vertices. The bounds are
+    // left as they were.
+    bool Append(std::span<const Vec3> positions, std::span<const Vec3> normals, std::span<const Rgba> colors,
+                std::span<const Vec2> uvs, std::span<const int> indices, MeshTopology topology, int submesh = 0);
+
     // Triangle indices of a submesh; recalculates the bounds unless asked not to.
     void SetTriangles(std::span<const int> indices, int submesh = 0, bool calculateBounds = true);
     // Indices of any topology. Refused when an index is negative or past the vertex count,

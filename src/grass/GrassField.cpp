@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "engine/app/Memory.h"
 #include "engine/render/MeshFilter.h"
@@ -70,6 +71,7 @@ void GrassField::ClearPoints() {
     _colors.clear();
     _lengths.clear();
     _vertexCount = 0;
+    ++_pointsEpoch;
 }
 
 bool GrassField::Grew() const {
@@ -118,13 +120,27 @@ void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
         mesh = Mesh::Create("Grass Field");
         if (_meshFilter) _meshFilter->sharedMesh = mesh;
     }
-    mesh->Clear();
+    // The mesh already holds every point up to the last upload, standing: only what was
+    // appended since goes over, unless the points were laid out anew or the mesh is not the
+    // one they went to.
+    const std::size_t from = static_cast<std::size_t>(_uploadedCount);
+    const bool appendOnly = mesh.get() == _uploadedTo && _uploadedEpoch == _pointsEpoch &&
+                            mesh->vertexCount() == _uploadedCount && from <= vertices.size();
     mesh->Reserve(vertices.capacity(), vertices.capacity());
-    mesh->SetVertices(vertices);
-    mesh->SetIndices(_indicies, MeshTopology::Points, 0, false);
-    mesh->SetUVs(0, _lengths);
-    mesh->SetColors(_colors);
-    mesh->SetNormals(_normals);
+    if (!appendOnly ||
+        !mesh->Append(std::span(vertices).subspan(from), std::span(_normals).subspan(from),
+                      std::span(_colors).subspan(from), std::span(_lengths).subspan(from),
+                      std::span(_indicies).subspan(from), MeshTopology::Points)) {
+        mesh->Clear();
+        mesh->SetVertices(vertices);
+        mesh->SetIndices(_indicies, MeshTopology::Points, 0, false);
+        mesh->SetUVs(0, _lengths);
+        mesh->SetColors(_colors);
+        mesh->SetNormals(_normals);
+    }
+    _uploadedTo = mesh.get();
+    _uploadedCount = _vertexCount;
+    _uploadedEpoch = _pointsEpoch;
     // The box of the positions, kept as they were placed (every point stands by now).
     mesh->SetBounds(vertices.empty() ? Aabb() : Aabb::FromMinMax(_low, _high));
     if (_grassRenderer) _grassRenderer->Rebuild();

@@ -121,6 +121,10 @@ private:
     std::vector<Vec3>* _stageInto = nullptr;  // where placed points go instead of the lists
     std::unique_ptr<Pending> _pending;
     Grid _retired;  // the grid a growth replaced, let go of a frame later
+    // What the last upload put in the mesh: the mesh, how many points, and which layout.
+    const Mesh* _uploadedTo = nullptr;
+    int _uploadedCount = 0;
+    int _pointsEpoch = 0, _uploadedEpoch = -1;
 };
 
 } // namespace meadow

@@ -112,12 +112,29 @@ void FenceGenerator::Append(const Pole& pole) {
     _triangles.insert(_triangles.end(), pole.triangles.begin(), pole.triangles.end());
 }
 
-void FenceGenerator::CreateFence(Vec2 size, Vec3 center, bool upgradeGround) { Build(size, center, upgradeGround, true); }
+void FenceGenerator::CreateFence(Vec2 size, Vec3 center, bool upgradeGround) {
+    _deferred = false;
+    Build(size, center, upgradeGround, true);
+}
+
+void FenceGenerator::LateUpdate() {
+    if (!_deferred) return;
+    _deferred = false;
+    Build(_deferredSize, {}, false, false);
+}
 
 void FenceGenerator::Build(Vec2 size, Vec3 center, bool upgradeGround, bool rebuildNow) {
+    _size = size;
+    const BuildKey key = KeyFor(size);
+    if (_mesh && _hasBuilt && key == _built) {
+        ShowMesh();
+        if (upgradeGround) UpgradeGround(center, rebuildNow);
+        return;
+    }
+    _built = key;
+    _hasBuilt = true;
     // A tube needs at least a triangle of corners.
     _corners = std::max(3, resolution);
-    _size = size;
     _vertices.clear();
     _triangles.clear();
     const std::span<const Vec3> feet = CreatePolePoints(size);
@@ -186,6 +203,11 @@ void FenceGenerator::Reserve(Vec2 size) {
     _mesh->Reserve(vertices, indices, true);
 }
 
+FenceGenerator::BuildKey FenceGenerator::KeyFor(Vec2 size) const {
+    return {size,           resolution,         sidePoleCount,     fenceHeight, sidePoleRadius, poleRaius,
+            poleToPoleDistance, sidePoleDistanceFromGround, dropSideOffset, dropSidesOn};
+}
+
 void FenceGenerator::ShowMesh() {
     if (!_filter) {
         MeshFilter* f = GetComponent<MeshFilter>();
@@ -226,12 +248,16 @@ void FenceGenerator::CreateFence(Vec2 size, Vec3 center, float duration, std::fu
     Tween hop = tweens.MoveY(t, jumpHeight, duration * 0.5f).SetLoops(2, LoopType::Yoyo);
     hop.OnUpdate([g] {
         if (!g->generator) return;
-        // The mesh built in a frame is the size before this frame's step.
-        g->generator->Build(g->currentSize, g->center, false, false);
+        // The mesh built in a frame is the size before this frame's step. It is built once the
+        // frame's work is done, so a frame whose growth also ends builds only the final fence.
+        g->generator->_deferred = true;
+        g->generator->_deferredSize = g->currentSize;
+        g->generator->_size = g->currentSize;
         g->currentSize = MoveTowards(g->currentSize, g->size, g->speed * Time::deltaTime());
     });
     hop.OnComplete([g] {
         if (!g->generator) return;
+        g->generator->_deferred = false;
         g->generator->Build(g->size, g->center, true, false);
         g->generator->_size = g->size;
         if (g->onComplete) g->onComplete();

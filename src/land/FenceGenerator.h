@@ -49,6 +49,9 @@ public:
     void CreateFence(Vec2 size, Vec3 center, float duration, std::function<void()> onComplete, float jumpHeight,
                      Ease easeFunction);
 
+    // Builds the size a growth asked for in this frame.
+    void LateUpdate() override;
+
     const std::shared_ptr<Mesh>& mesh() const { return _mesh; }
     // The size of the latest build.
     Vec2 size() const { return _size; }
@@ -73,6 +76,19 @@ private:
     std::shared_ptr<Mesh> _mesh;
     Vec2 _size;
     int _corners = 4;  // the resolution in use, never below 3
+    bool _deferred = false;  // a growth's update asked for a build this frame
+    Vec2 _deferredSize;
+    // What the mesh was last built from: the same again changes nothing.
+    struct BuildKey {
+        Vec2 size;
+        int resolution, sidePoleCount;
+        float fenceHeight, sidePoleRadius, poleRaius, poleToPoleDistance, sidePoleDistanceFromGround, dropSideOffset;
+        bool dropSidesOn;
+        bool operator==(const BuildKey&) const = default;
+    };
+    BuildKey KeyFor(Vec2 size) const;
+    BuildKey _built{};
+    bool _hasBuilt = false;
     // Scratch lists kept between builds.
     std::vector<Vec3> _feet;
     std::vector<Vec3> _polePoints;

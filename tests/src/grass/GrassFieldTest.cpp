@@ -93,6 +93,30 @@ TEST(GrassFieldTest, GrowingAppendsOnlyTheNewStripsAndKeepsEveryIndex) {
     EXPECT_EQ(GridPoints(g.grid()), 50);
 }
 
+// Growing adds only the new points to the mesh; what it holds is what a fresh upload gives,
+// standing grass everywhere, whatever was hidden when the field grew.
+TEST(GrassFieldTest, TheMeshAfterAGrowthHoldsEveryPointStanding) {
+    GrassWorld g;
+    g.field->Init();
+    g.field->ModifySize({4.f, 3.f});
+    g.grid().GetCell({0.f, 0.f, -1.f})->Disable();
+    g.field->ModifySize({6.f, 4.f});
+    const Mesh& m = *g.field->mesh;
+    ASSERT_EQ(m.vertexCount(), g.field->vertexCount());
+    EXPECT_EQ(m.vertices(), g.field->vertices);
+    for (const Vec3& p : m.vertices()) ASSERT_EQ(p.y, 0.f);
+    EXPECT_EQ(m.GetIndices(0), g.field->indicies());
+    EXPECT_EQ(m.colors().size(), m.vertices().size());
+    EXPECT_EQ(m.uv().size(), m.vertices().size());
+    EXPECT_EQ(m.normals().size(), m.vertices().size());
+    EXPECT_EQ(m.bounds().min(), Vec3(-3.f, 0.f, -4.f));
+    EXPECT_EQ(m.bounds().max(), Vec3(3.f, 0.f, 0.f));
+    // Laid out anew when smaller, and the mesh follows.
+    g.field->ModifySize({2.f, 1.f});
+    EXPECT_EQ(g.field->mesh->vertices(), g.field->vertices);
+    EXPECT_EQ(g.field->mesh->vertexCount(), 15);
+}
+
 TEST(GrassFieldTest, GrowingInLengthOnlyRunsZeroWidthSideStripsAlongTheOldEdges) {
     GrassWorld g;
     g.field->Init();
