@@ -1,7 +1,9 @@
 #include "scenes/SceneCatalog.h"
 
+#include "engine/app/Application.h"
 #include "engine/app/SceneRegistry.h"
 #include "scenes/DemoScene.h"
+#include "scenes/MeadowRun.h"
 #include "scenes/MeadowScene.h"
 #include "scenes/MeadowTuning.h"
 #include "scenes/PlanetScene.h"
@@ -11,7 +13,11 @@ namespace meadow {
 
 void RegisterScenes() {
     // Build index 0 starts first: the game, with the tuning read at start.
-    SceneRegistry::Register(0, "meadow", [](Scene& scene) { BuildMeadowScene(scene, MeadowTuning::Current()); });
+    SceneRegistry::Register(0, "meadow", [](Scene& scene) {
+        BuildMeadowScene(scene, MeadowTuning::Current());
+        const Application* app = Application::current();
+        AddMeadowRunParts(scene, app && app->options().autoplay);
+    });
     // The engine's demo and the side scenes, started by name.
     SceneRegistry::Register(1, "demo", [](Scene& scene) { BuildDemoScene(scene); });
     SceneRegistry::Register(2, "planet", [](Scene& scene) { BuildPlanetScene(scene); });

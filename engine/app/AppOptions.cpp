@@ -28,7 +28,11 @@ std::string AppOptions::Usage() {
            "  --report PATH         write a JSON run report\n"
            "  --save PATH           save file (default: the user's data directory)\n"
            "  --seed N              seed the random generator\n"
+           "  --autoplay            a built-in player plays through the touch input\n"
+           "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
+           "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
            "  --help                this text\n"
+           "--frames and --seconds run fixed 1/60 s frames, then quit as a player would.\n"
            "Without a display the game runs headless for 300 frames and writes a screenshot and a\n"
            "report under ./out/.\n"
            "The game's data is read from $MEADOW_ASSETS when set, else from an assets folder beside\n"
@@ -40,7 +44,8 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
+            // The next option is not a value: "--report --frames 5" is a forgotten path.
+            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].rfind("--", 0) == 0) {
                 error = "option " + a + " needs a value";
                 return false;
             }
@@ -54,6 +59,12 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             o.mode = Mode::Headless;
         } else if (a == "--null") {
             o.mode = Mode::Null;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--reset-save") {
+            o.resetSave = true;
+        } else if (a == "--log-commits") {
+            o.logCommits = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--size") {

@@ -20,6 +20,12 @@ struct AppOptions {
     std::string reportPath;
     std::string savePath;  // empty = the user's data directory; a missing folder is made
     std::optional<std::uint64_t> seed;
+    // A built-in player drives the game through scripted pointer input.
+    bool autoplay = false;
+    // The save file is emptied through the store before the scene starts.
+    bool resetSave = false;
+    // One flushed "commit KEY VALUE" line on stdout per write that reached the save file.
+    bool logCommits = false;
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad.

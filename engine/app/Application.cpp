@@ -1,5 +1,6 @@
 #include "engine/app/Application.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "engine/analytics/Analytics.h"
 #include "engine/app/Platform.h"
+#include "engine/app/RunReport.h"
 #include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
 #include "engine/app/Services.h"
@@ -17,6 +19,7 @@
 #include "engine/core/Screen.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavWorld.h"
 #include "engine/render/Screenshot.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
@@ -25,6 +28,11 @@
 namespace meadow {
 
 namespace {
+using Clock = std::chrono::steady_clock;
+// Taken while the executable's statics are made, before main: as near the process's start as
+// the program itself can see.
+const Clock::time_point g_processStart = Clock::now();
+
 Application* g_current = nullptr;
 // A headless run without limits still has to end.
 constexpr std::int64_t kDefaultHeadlessFrames = 300;
@@ -36,6 +44,7 @@ Application::~Application() {
     _scene.reset();
     Services::Reset();
     SceneManager::Reset();
+    NavWorld::SetWaitForUpdates(false);
     if (g_current == this) g_current = nullptr;
 }
 
@@ -63,7 +72,6 @@ bool Application::StartScene(int index) {
 }
 
 int Application::Run() {
-    using Clock = std::chrono::steady_clock;
     const auto wallStart = Clock::now();
 
     PlatformOptions po;
@@ -73,7 +81,16 @@ int Application::Run() {
         case AppOptions::Mode::Window: po.headless = false; break;
         case AppOptions::Mode::Headless: po.headless = true; break;
         case AppOptions::Mode::Null: po.nullDevice = true; break;
-        case AppOptions::Mode::Auto: po.headless = !Platform::DisplayAvailable(); break;
+        case AppOptions::Mode::Auto:
+            po.headless = !Platform::DisplayAvailable();
+            if (po.headless) {
+                std::printf("meadow: no display found (DISPLAY / WAYLAND_DISPLAY); running headless%s\n",
+                            _options.frames < 0 && _options.seconds < 0
+                                ? " for 300 frames, with a screenshot and a run report under out/"
+                                : "");
+                std::fflush(stdout);
+            }
+            break;
     }
     if (_options.mode == AppOptions::Mode::Window && !Platform::DisplayAvailable()) {
         Log::Diag("--window asked for, but no display is reachable (DISPLAY / WAYLAND_DISPLAY)");
@@ -89,14 +106,29 @@ int Application::Run() {
     _headless = _platform->headless() || !_platform->hasGL();
     Screen::SetSize(_platform->drawableWidth(), _platform->drawableHeight());
 
-    // Headless runs are deterministic: a fixed frame time and, unless given, a fixed seed.
+    // Headless runs and runs of a set length are deterministic: fixed 1/60 s frames and,
+    // headless, unless given, a fixed seed.
     Time::Reset();
-    if (_headless) Time::SetFixedFrameTime(1.f / 60.f);
+    const bool deterministic = _headless || _options.frames > 0 || _options.seconds > 0;
+    if (deterministic) Time::SetFixedFrameTime(1.f / 60.f);
+    NavWorld::SetWaitForUpdates(deterministic);
     Random::Seed(_options.seed.value_or(_headless ? 1 : static_cast<std::uint64_t>(wallStart.time_since_epoch().count())));
 
     std::string savePath = _options.savePath.empty() ? SaveStore::DefaultPath() : _options.savePath;
     if (!_options.savePath.empty()) PrepareSaveFolder(savePath);
     _save = SaveStore::Open(savePath);
+    // The file is emptied through the store, which keeps it open, rather than removed from
+    // under it.
+    if (_options.resetSave) _save->Clear();
+    if (_options.logCommits) {
+        _save->SetCommitObserver([](std::string_view key, std::optional<int> value) {
+            if (value)
+                std::printf("commit %.*s %d\n", static_cast<int>(key.size()), key.data(), *value);
+            else
+                std::printf("commit %.*s deleted\n", static_cast<int>(key.size()), key.data());
+            std::fflush(stdout);
+        });
+    }
     _haptics = std::make_unique<GamepadHaptics>();
     std::filesystem::path analyticsPath = std::filesystem::path(savePath).parent_path() / "analytics.jsonl";
     _analytics = std::make_unique<JsonLinesAnalytics>(analyticsPath.string());
@@ -135,6 +167,8 @@ int Application::Run() {
     std::string shot = _options.screenshotPath;
     if (shot.empty() && _headless && _platform->hasGL()) shot = "out/meadow-screenshot.png";
 
+    _frameMs.clear();
+    if (frameLimit > 0) _frameMs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(frameLimit, 1 << 20)));
     double last = _platform->Now();
     for (;;) {
         double now = _platform->Now();
@@ -147,6 +181,9 @@ int Application::Run() {
         // The last frame is read back before the swap, while the back buffer still holds it.
         if (done && !shot.empty()) CaptureScreenshot(shot);
         _platform->Present();
+        _frameMs.push_back(static_cast<float>((_platform->Now() - now) * 1000.0));
+        if (_startupMs < 0)
+            _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
         if (done) break;
 
         if (_pendingScene >= 0) {
@@ -220,7 +257,18 @@ void Application::WriteReport(double wallSeconds) {
         {"save", _save ? _save->path() : ""},
         {"savePersistent", _save && _save->persistent()},
         {"seed", Random::seed()},
+        {"autoplay", _options.autoplay},
+        {"startupMs", _startupMs},
     };
+    std::vector<float> sorted = _frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    auto at = [&](double q) {
+        if (sorted.empty()) return 0.0;
+        const auto i = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+        return static_cast<double>(sorted[std::min(i, sorted.size() - 1)]);
+    };
+    j["frameMs"] = {{"median", at(0.5)}, {"p95", at(0.95)}, {"max", sorted.empty() ? 0.0 : sorted.back()}};
+    RunReport::Fill(j);
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);

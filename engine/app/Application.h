@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/AppOptions.h"
 #include "engine/app/FrameLoop.h"
@@ -63,6 +64,9 @@ private:
     int _pendingScene = -1;
     int _sceneIndex = 0;
     std::int64_t _frames = 0;
+    // Wall time of each frame, for the report's median, 95th percentile and worst.
+    std::vector<float> _frameMs;
+    double _startupMs = -1.0;
     std::string _screenshotWritten;
     std::string _reportWritten;
 };

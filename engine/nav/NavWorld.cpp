@@ -31,6 +31,11 @@
 #include "engine/scene/Transform.h"
 
 namespace meadow {
+
+namespace {
+bool g_waitForUpdates = false;
+} // namespace
+
 namespace {
 
 // An agent counts as arrived this close to its destination even with no stopping distance:
@@ -578,6 +583,9 @@ void NavWorld::BuildChanged(const NavMeshSurface& source) {
 
 bool NavWorld::updating() const { return _impl->running.valid(); }
 
+void NavWorld::SetWaitForUpdates(bool wait) { g_waitForUpdates = wait; }
+bool NavWorld::waitForUpdates() { return g_waitForUpdates; }
+
 void NavWorld::FinishUpdate() {
     Impl& m = *_impl;
     while (m.running.valid()) {
@@ -741,7 +749,9 @@ bool NavWorld::PathPending(const NavMeshAgent& a) const {
 
 void NavWorld::PreLateUpdate(float dt) {
     Impl& m = *_impl;
-    if (m.running.valid() && m.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready) SwapInUpdate();
+    if (g_waitForUpdates) FinishUpdate();
+    else if (m.running.valid() && m.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        SwapInUpdate();
     if (!m.crowd || dt <= 0.f) return;
 
     // Agents whose transform was moved by hand go where they were put.

@@ -70,6 +70,11 @@ public:
     void BuildChanged(const NavMeshSurface& source);
     // True while an update is building.
     bool updating() const;
+    // For runs that must come out the same every time (fixed frame time, a seed): the
+    // navigation step after an update was asked for waits for its tiles, so when agents first
+    // walk them does not depend on the machine's speed. Process-wide; off by default.
+    static void SetWaitForUpdates(bool wait);
+    static bool waitForUpdates();
     // Waits for the update being built (and one asked for meanwhile) and puts it in now.
     void FinishUpdate();
     // Drops the mesh; every agent goes off the mesh.

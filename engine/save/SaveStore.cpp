@@ -136,6 +136,9 @@ struct SaveStore::Impl {
 
     // Changes that did not reach the file (nullopt: a deletion); retried with the next write.
     KeyMap<std::optional<int>> pending;
+    CommitObserver observer;
+    // A Clear that did not reach the file goes first in the next write's transaction.
+    bool clearPending = false;
     bool writeFailing = false;
     bool reported = false;
     Clock::time_point busySince;
@@ -428,6 +431,7 @@ struct SaveStore::Impl {
     // All unsaved changes in one transaction, so a retry cannot half-apply.
     int WritePending() {
         int rc = Step(begin);
+        if (rc == SQLITE_OK && clearPending) rc = Exec("DELETE FROM ints");
         for (auto it = pending.begin(); rc == SQLITE_OK && it != pending.end(); ++it) rc = WriteOne(it->first, it->second);
         if (rc == SQLITE_OK) rc = Step(commit);
         if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) Step(rollback);
@@ -437,15 +441,30 @@ struct SaveStore::Impl {
     void Write(std::string_view key, std::optional<int> value) {
         if (!db) return;
         int rc;
-        if (pending.empty()) {
+        if (pending.empty() && !clearPending) {
             rc = WriteOne(key, value);
             if (rc != SQLITE_OK) pending.insert_or_assign(std::string(key), value);
+            else if (observer) observer(key, value);
         } else {
             pending.insert_or_assign(std::string(key), value);
             rc = WritePending();
-            if (rc == SQLITE_OK) pending.clear();
+            if (rc == SQLITE_OK) {
+                if (observer)
+                    for (const auto& [k, v] : pending) observer(k, v);
+                pending.clear();
+                clearPending = false;
+            }
         }
         writeFailing = rc != SQLITE_OK;
+        if (writeFailing) ReportUnwritable(Error());
+    }
+
+    void EraseAll() {
+        pending.clear();
+        if (!db) return;
+        const int rc = Exec("DELETE FROM ints");
+        clearPending = rc != SQLITE_OK;
+        writeFailing = clearPending;
         if (writeFailing) ReportUnwritable(Error());
     }
 
@@ -557,6 +576,13 @@ void SaveStore::DeleteKey(std::string_view key) {
     _impl->values.erase(it);
     _impl->Write(key, std::nullopt);
 }
+
+void SaveStore::Clear() {
+    _impl->values.clear();
+    _impl->EraseAll();
+}
+
+void SaveStore::SetCommitObserver(CommitObserver observer) { _impl->observer = std::move(observer); }
 
 bool SaveStore::persistent() const { return _impl->db != nullptr && !_impl->writeFailing; }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,16 @@ public:
     void SetInt(std::string_view key, int value);
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
+    // Forgets every value and empties the file in place: the file, its name and its
+    // permissions stay, so nothing outside the store is surprised by a missing save.
+    void Clear();
+
+    // Told of each change once it is committed to the file: the key and the value written,
+    // or nothing for a deletion. Changes that only live in memory (no file, a failing write)
+    // are not reported until a later write carries them to the file. One observer; an empty
+    // function removes it.
+    using CommitObserver = std::function<void(std::string_view key, std::optional<int> value)>;
+    void SetCommitObserver(CommitObserver observer);
 
     // False for the in-memory store, and while values are not reaching the file.
     bool persistent() const;

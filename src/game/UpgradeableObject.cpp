@@ -9,6 +9,7 @@
 #include "engine/save/SaveStore.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 
 namespace meadow {
@@ -86,6 +87,7 @@ void UpgradeableObject::TryUpgrade() {
     const int next = level();
     if (next == std::numeric_limits<int>::max()) return;
     _cashSource->Add(-_currentUpgradeCost);
+    GameStats::Upgraded(_currentUpgradeCost);
     SetLevel(next + 1);
     CanUpgrade();
     onUpgrade.Invoke();

@@ -6,6 +6,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "src/feedback/FeedbackManager.h"
+#include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 #include "src/herd/SheepManager.h"
 
@@ -43,6 +44,7 @@ void SheepStore::OnSheepBuyButton() {
     SheepManager* herd = SheepManager::instance();
     if (!herd || !_sheepSpawnPoint) return;
     _cashSource->Add(-_sheepCost);
+    GameStats::SheepBought(_sheepCost);
     herd->AddSheep(1, _sheepSpawnPoint->position(), _sheepSpawnPoint->forward(), true);
     if (FeedbackManager* feedback = FeedbackManager::instance())
         feedback->CreateFloatingTextFeedBack(1, &transform(), FeedbackType::Sheep);

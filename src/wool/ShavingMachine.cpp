@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "src/core/Extensions.h"
 #include "src/feedback/FeedbackManager.h"
+#include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/player/Shepherd.h"
@@ -66,8 +67,10 @@ void ShavingMachine::UpdateWoolStack() {
 }
 
 void ShavingMachine::AddWool(float amount) {
-    if (_isFull) return;
     if (std::isnan(amount)) return;
+    // The sheep is shorn whether or not the machine has room for its wool.
+    GameStats::SheepShorn();
+    if (_isFull) return;
     const float capacity = static_cast<float>(_woolCapacity);
     const float v = std::clamp(static_cast<float>(_currentWool) + amount, 0.f, capacity);
     // A capacity near the top of the int range rounds up as a float; it is still the capacity.
@@ -91,6 +94,7 @@ void ShavingMachine::ActorEnter(Interactor* interactor) {
     if (!carried || carried->value() > std::numeric_limits<int>::max() - _currentWool) return;
 
     shepherd->AddWool(_currentWool);
+    GameStats::WoolCollected(_currentWool);
     if (FeedbackManager* feedback = FeedbackManager::instance())
         feedback->CreateFloatingTextFeedBack(_currentWool, &shepherd->transform(), FeedbackType::Wool);
     StartRoutine(FlyWool(_woolStack, nullptr, FeedbackType::Wool));

@@ -7,6 +7,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "src/feedback/FeedbackManager.h"
+#include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 #include "src/player/Shepherd.h"
 
@@ -66,6 +67,7 @@ void WoolStore::OnSellButton() {
     if (amount > 0 && (!coins || coins->value() > std::numeric_limits<int>::max() - amount)) return;
 
     shepherd->AddCoins(amount);
+    GameStats::WoolSold(WoolOf(*shepherd), amount);
     if (FeedbackManager* feedback = FeedbackManager::instance())
         feedback->CreateFloatingTextFeedBack(amount, &shepherd->transform(), FeedbackType::Coin);
     StartRoutine(FlyCoins(_goldStack, nullptr, FeedbackType::Coin));
