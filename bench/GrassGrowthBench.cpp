@@ -110,8 +110,8 @@ int RunUnderCallgrind() {
 }
 #endif
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
 
 int main(int argc, char** argv) {
 #ifdef MEADOW_CALLGRIND

@@ -152,7 +152,8 @@ void FenceGrowthFrame(benchmark::State& state) {
     std::uint64_t allocs = 0, uploadAllocs = 0, gpuAllocs = 0, frames = 0;
     const auto start = [&] {
         const Vec2 to = LandAt(toward);
-        fence.CreateFence(to, CenterOf(to), 1.f, [&] { growing = false; }, 0.f, Ease::Linear);
+        fence.CreateFence(
+            to, CenterOf(to), 1.f, [&] { growing = false; }, 0.f, Ease::Linear);
         growing = true;
         toward = toward == level + 1 ? level : level + 1;
         land.loop.Frame(1.f / 60.f);  // the growth's first build
@@ -259,7 +260,7 @@ BENCHMARK(GrowthCompletion)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
 
 BENCHMARK_MAIN();

@@ -18,4 +18,4 @@ void Cell::Disable() {
         _grassPainter->TemporaryHideGrassByIndices(grassIndices, [this] { Enable(); });
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -34,4 +34,4 @@ private:
     std::weak_ptr<Cell> _self;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -94,7 +94,8 @@ void GrassField::AddStrips() {
 void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
     // The work done while the fence grew counts only for the growth it was made for, with the
     // points it was made from.
-    const bool usePrepared = prepared != 0 && _pending && _pending->id == prepared && _pending->baseCount == _vertexCount;
+    const bool usePrepared =
+        prepared != 0 && _pending && _pending->id == prepared && _pending->baseCount == _vertexCount;
     if (usePrepared)
         while (!StepPending(std::numeric_limits<int>::max())) {
         }
@@ -127,10 +128,9 @@ void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
     const bool appendOnly = mesh.get() == _uploadedTo && _uploadedEpoch == _pointsEpoch &&
                             mesh->vertexCount() == _uploadedCount && from <= vertices.size();
     mesh->Reserve(vertices.capacity(), vertices.capacity());
-    if (!appendOnly ||
-        !mesh->Append(std::span(vertices).subspan(from), std::span(_normals).subspan(from),
-                      std::span(_colors).subspan(from), std::span(_lengths).subspan(from),
-                      std::span(_indicies).subspan(from), MeshTopology::Points)) {
+    if (!appendOnly || !mesh->Append(std::span(vertices).subspan(from), std::span(_normals).subspan(from),
+                                     std::span(_colors).subspan(from), std::span(_lengths).subspan(from),
+                                     std::span(_indicies).subspan(from), MeshTopology::Points)) {
         mesh->Clear();
         mesh->SetVertices(vertices);
         mesh->SetIndices(_indicies, MeshTopology::Points, 0, false);
@@ -217,55 +217,57 @@ bool GrassField::StepPending(int budget) {
     Pending& p = *_pending;
     const int total = p.baseCount + static_cast<int>(p.points.size());
     const auto at = [&](int i) {
-        return i < p.baseCount ? vertices[static_cast<std::size_t>(i)] : p.points[static_cast<std::size_t>(i - p.baseCount)];
+        return i < p.baseCount ? vertices[static_cast<std::size_t>(i)]
+                               : p.points[static_cast<std::size_t>(i - p.baseCount)];
     };
     switch (p.stage) {
-    case Pending::Stage::Room:
-        // The lists and the mesh take their new size now, not in the frame the growth ends.
-        if (static_cast<std::size_t>(total) > vertices.capacity()) {
-            const std::size_t room = static_cast<std::size_t>(total) + static_cast<std::size_t>(total) / 4;
-            vertices.reserve(room);
-            _normals.reserve(room);
-            _indicies.reserve(room);
-            _colors.reserve(room);
-            _lengths.reserve(room);
+        case Pending::Stage::Room:
+            // The lists and the mesh take their new size now, not in the frame the growth ends.
+            if (static_cast<std::size_t>(total) > vertices.capacity()) {
+                const std::size_t room = static_cast<std::size_t>(total) + static_cast<std::size_t>(total) / 4;
+                vertices.reserve(room);
+                _normals.reserve(room);
+                _indicies.reserve(room);
+                _colors.reserve(room);
+                _lengths.reserve(room);
+            }
+            if (mesh) mesh->Reserve(vertices.capacity(), vertices.capacity());
+            p.stage = Pending::Stage::Layout;
+            return false;
+        case Pending::Stage::Layout:
+            p.grid = std::make_unique<Grid>();
+            p.grid->Create(_size, _center2D, p.cellSize);
+            p.counts.assign(p.grid->cells.size(), 0);
+            p.slots.resize(static_cast<std::size_t>(total));
+            p.stage = Pending::Stage::Count;
+            return false;
+        case Pending::Stage::Count: {
+            const int end = total - p.cursor > budget ? p.cursor + budget : total;
+            for (; p.cursor < end; ++p.cursor) {
+                const int slot = p.grid->SlotOf(at(p.cursor));
+                p.slots[static_cast<std::size_t>(p.cursor)] = slot;
+                if (slot >= 0) ++p.counts[static_cast<std::size_t>(slot)];
+            }
+            if (p.cursor < total) return false;
+            for (std::size_t s = 0; s < p.counts.size(); ++s)
+                if (p.counts[s] > 0) p.grid->cells[s]->grassIndices.reserve(static_cast<std::size_t>(p.counts[s]));
+            p.cursor = 0;
+            p.stage = Pending::Stage::File;
+            return false;
         }
-        if (mesh) mesh->Reserve(vertices.capacity(), vertices.capacity());
-        p.stage = Pending::Stage::Layout;
-        return false;
-    case Pending::Stage::Layout:
-        p.grid = std::make_unique<Grid>();
-        p.grid->Create(_size, _center2D, p.cellSize);
-        p.counts.assign(p.grid->cells.size(), 0);
-        p.slots.resize(static_cast<std::size_t>(total));
-        p.stage = Pending::Stage::Count;
-        return false;
-    case Pending::Stage::Count: {
-        const int end = total - p.cursor > budget ? p.cursor + budget : total;
-        for (; p.cursor < end; ++p.cursor) {
-            const int slot = p.grid->SlotOf(at(p.cursor));
-            p.slots[static_cast<std::size_t>(p.cursor)] = slot;
-            if (slot >= 0) ++p.counts[static_cast<std::size_t>(slot)];
+        case Pending::Stage::File: {
+            const int end = total - p.cursor > budget ? p.cursor + budget : total;
+            for (; p.cursor < end; ++p.cursor) {
+                const int slot = p.slots[static_cast<std::size_t>(p.cursor)];
+                if (slot >= 0) p.grid->cells[static_cast<std::size_t>(slot)]->AddGrassIndex(p.cursor);
+            }
+            if (p.cursor < total) return false;
+            p.grid->RemoveExtraCells();
+            p.stage = Pending::Stage::Ready;
+            return true;
         }
-        if (p.cursor < total) return false;
-        for (std::size_t s = 0; s < p.counts.size(); ++s)
-            if (p.counts[s] > 0) p.grid->cells[s]->grassIndices.reserve(static_cast<std::size_t>(p.counts[s]));
-        p.cursor = 0;
-        p.stage = Pending::Stage::File;
-        return false;
-    }
-    case Pending::Stage::File: {
-        const int end = total - p.cursor > budget ? p.cursor + budget : total;
-        for (; p.cursor < end; ++p.cursor) {
-            const int slot = p.slots[static_cast<std::size_t>(p.cursor)];
-            if (slot >= 0) p.grid->cells[static_cast<std::size_t>(slot)]->AddGrassIndex(p.cursor);
-        }
-        if (p.cursor < total) return false;
-        p.grid->RemoveExtraCells();
-        p.stage = Pending::Stage::Ready;
-        return true;
-    }
-    case Pending::Stage::Ready: return true;
+        case Pending::Stage::Ready:
+            return true;
     }
     return true;
 }
@@ -343,4 +345,4 @@ Routine GrassField::HideGrass(const std::vector<int>& indices, std::function<voi
     if (onComplete) onComplete();
 }
 
-} // namespace meadow
+}  // namespace meadow

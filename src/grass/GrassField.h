@@ -116,8 +116,8 @@ private:
     Vec3 _position;
     int _vertexCount = 0;
     float _edgeX = 0.f, _edgeY = 0.f;
-    Vec3 _low, _high;                  // corners of the placed points
-    mutable std::vector<int> _slots;  // grid slot of each point while filing them
+    Vec3 _low, _high;                         // corners of the placed points
+    mutable std::vector<int> _slots;          // grid slot of each point while filing them
     std::vector<Vec3>* _stageInto = nullptr;  // where placed points go instead of the lists
     std::unique_ptr<Pending> _pending;
     Grid _retired;  // the grid a growth replaced, let go of a frame later
@@ -127,4 +127,4 @@ private:
     int _pointsEpoch = 0, _uploadedEpoch = -1;
 };
 
-} // namespace meadow
+}  // namespace meadow

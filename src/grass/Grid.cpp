@@ -13,8 +13,9 @@ void Grid::Create(Vec2 size, Vec2 center, float newCellSize) {
     columnCount = static_cast<int>(size.x / cellSize) + 1;
     if (rowCount < 0 || columnCount < 0 || !(cellSize > 0.f)) rowCount = columnCount = 0;
     cellsCount = rowCount * columnCount;
-    _offset = Vec2{-static_cast<float>(columnCount) * 0.5f * cellSize, -static_cast<float>(rowCount) * 0.5f * cellSize} +
-              center;
+    _offset =
+        Vec2{-static_cast<float>(columnCount) * 0.5f * cellSize, -static_cast<float>(rowCount) * 0.5f * cellSize} +
+        center;
     // One block for every cell: the slots share it, so a rebuild makes one allocation, not one
     // per cell.
     auto block = std::make_shared<std::vector<Cell>>();
@@ -53,4 +54,4 @@ void Grid::RemoveExtraCells() {
         if (c && c->grassIndices.empty()) c.reset();
 }
 
-} // namespace meadow
+}  // namespace meadow

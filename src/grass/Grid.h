@@ -42,4 +42,4 @@ private:
     Vec2 _offset;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -11,4 +11,4 @@ void GridInteractor::FixedUpdate() {
     if (_cell && _cell->enabled) OnGridCellEnter(*_cell);
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -31,4 +31,4 @@ private:
     std::shared_ptr<Cell> _cell;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -16,4 +16,4 @@ Grid GridManager::Adopt(Grid&& filled) {
     return old;
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -31,4 +31,4 @@ private:
     Vec3 _drawCubeSize;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -16,7 +16,7 @@ void AppendList(std::vector<T>* to, const std::vector<T>* from) {
     }
     to->insert(to->end(), from->begin(), from->end());
 }
-} // namespace
+}  // namespace
 
 void MeshData::AddData(const MeshData& other) {
     AppendList(vertices, other.vertices);
@@ -37,4 +37,4 @@ void Extensions::ApplyMeshData(Mesh& mesh, const MeshData& data) {
     mesh.RecalculateBounds();
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -18,4 +18,4 @@ struct MeshData {
     void AddData(const MeshData& other);
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -12,4 +12,4 @@ bool NoGrassCircle::InCircle(Vec3 position) const {
     return dx * dx + dz * dz < _sqrRadius;
 }
 
-} // namespace meadow
+}  // namespace meadow

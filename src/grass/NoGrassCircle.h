@@ -21,4 +21,4 @@ private:
     float _sqrRadius = 1.f;
 };
 
-} // namespace meadow
+}  // namespace meadow

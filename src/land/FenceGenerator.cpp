@@ -24,10 +24,10 @@ Vec2 MoveTowards(Vec2 current, Vec2 target, float maxDelta) {
     return current + d / len * maxDelta;
 }
 
-} // namespace
+}  // namespace
 
-std::span<const Vec3> FenceGenerator::GetCircle(Vec3 point, Vec3 newForward, Vec3 newRight, float radius,
-                                                int corners, bool single, std::vector<Vec3>& out) const {
+std::span<const Vec3> FenceGenerator::GetCircle(Vec3 point, Vec3 newForward, Vec3 newRight, float radius, int corners,
+                                                bool single, std::vector<Vec3>& out) const {
     const std::size_t first = out.size();
     // Not normalised: a short right vector makes a narrower ring.
     const Vec3 u = Vec3::Cross(newForward, newRight);
@@ -145,9 +145,9 @@ void FenceGenerator::Build(Vec2 size, Vec3 center, bool upgradeGround, bool rebu
 
     if (sidePoleCount >= 1) {
         // One rail sits at the lowest rail's height.
-        const float gap = sidePoleCount > 1 ? (fenceHeight - 2.f * sidePoleDistanceFromGround) /
-                                                  static_cast<float>(sidePoleCount - 1)
-                                            : 0.f;
+        const float gap = sidePoleCount > 1
+                              ? (fenceHeight - 2.f * sidePoleDistanceFromGround) / static_cast<float>(sidePoleCount - 1)
+                              : 0.f;
         const struct {
             Vec3 from, to, right;
         } sides[] = {{leftDownCorner, leftUpCorner, Vec3::right()},
@@ -204,8 +204,9 @@ void FenceGenerator::Reserve(Vec2 size) {
 }
 
 FenceGenerator::BuildKey FenceGenerator::KeyFor(Vec2 size) const {
-    return {size,           resolution,         sidePoleCount,     fenceHeight, sidePoleRadius, poleRaius,
-            poleToPoleDistance, sidePoleDistanceFromGround, dropSideOffset, dropSidesOn};
+    return {size,           resolution, sidePoleCount,      fenceHeight,
+            sidePoleRadius, poleRaius,  poleToPoleDistance, sidePoleDistanceFromGround,
+            dropSideOffset, dropSidesOn};
 }
 
 void FenceGenerator::ShowMesh() {
@@ -269,4 +270,4 @@ void FenceGenerator::CreateFence(Vec2 size, Vec3 center, float duration, std::fu
         .SetEase(easeFunction);
 }
 
-} // namespace meadow
+}  // namespace meadow

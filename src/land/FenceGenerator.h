@@ -75,7 +75,7 @@ private:
 
     std::shared_ptr<Mesh> _mesh;
     Vec2 _size;
-    int _corners = 4;  // the resolution in use, never below 3
+    int _corners = 4;        // the resolution in use, never below 3
     bool _deferred = false;  // a growth's update asked for a build this frame
     Vec2 _deferredSize;
     // What the mesh was last built from: the same again changes nothing.
@@ -97,4 +97,4 @@ private:
     std::vector<int> _triangles;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -19,7 +19,7 @@ namespace meadow {
 namespace {
 // The level at which the camera reaches its far pose, plus one.
 constexpr int kCameraLevels = 50;
-}
+}  // namespace
 
 int House::Level() const { return _upgradeable ? _upgradeable->level() : 0; }
 
@@ -127,4 +127,4 @@ void House::ActorExit(Interactor* interactor) {
     ReleaseCamera();
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -63,4 +63,4 @@ private:
     int _listener = 0;
 };
 
-} // namespace meadow
+}  // namespace meadow

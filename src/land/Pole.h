@@ -16,4 +16,4 @@ struct Pole {
     std::span<const int> triangles;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -61,7 +61,8 @@ TEST(NavUpdateTest, AGrowthRebuildsOnlyTheTilesItTouchedAndSwapsThemInLater) {
     EXPECT_FALSE(m.nav.IsOnNavMesh(newStrip, 0.05f)) << "the old mesh serves until the update is in";
     ASSERT_TRUE(StepUntilSwapped(m.world, m.nav));
     EXPECT_TRUE(m.nav.IsOnNavMesh(newStrip, 0.05f));
-    EXPECT_LT(m.nav.lastBuild().tilesBuilt, m.nav.lastBuild().tiles - allTiles / 3) << "tiles inside the old edges are kept";
+    EXPECT_LT(m.nav.lastBuild().tilesBuilt, m.nav.lastBuild().tiles - allTiles / 3)
+        << "tiles inside the old edges are kept";
     EXPECT_GT(m.nav.lastBuild().tilesBuilt, 0);
 
     // The mesh is the new rectangle less the clearance, to within a cell of the first grid.
@@ -161,5 +162,5 @@ TEST(NavUpdateTest, ShrinkingAndObstaclesRebuildWhatTheyReach) {
     EXPECT_NEAR(cut->transform().position().x, -20.f + kRadius, kCell + 0.02f);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -44,5 +44,5 @@ TEST(MeshAppendTest, AppendAddsVerticesAndIndicesAfterThoseHeldAndRefusesMismatc
     EXPECT_EQ(log.diag().size(), refused.size());
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -256,8 +256,8 @@ TEST(GrassFieldTest, MeshDataAppendsListsAsTheyAreAndApplyMeshDataFillsAPointMes
     EXPECT_EQ(mesh.bounds().center, Vec3(1.f, 0.f, 0.f));
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
 
 namespace meadow {
 namespace {
@@ -311,5 +311,5 @@ TEST(GrassFieldTest, TheGridFiledDuringAGrowthIsTheOneAnImmediateResizeBuilds) {
     }
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

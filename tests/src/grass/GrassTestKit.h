@@ -19,4 +19,4 @@ struct GrassWorld {
     int routines() { return world.scene().routines().CountFor(field); }
 };
 
-} // namespace meadow::test
+}  // namespace meadow::test

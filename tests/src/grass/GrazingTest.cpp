@@ -132,5 +132,5 @@ TEST(GrazingTest, TheRegrowthTimeIsReadWhenEachRoutineStartsItsWait) {
     EXPECT_EQ(m.routines(), 0);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -48,15 +48,15 @@ TEST(GridTest, GetCellTruncatesTowardZeroAndAnswersNoneOffTheGrid) {
         std::optional<int> column, row;
     };
     const std::vector<Case> cases = {
-        {-5.9f, -3.f, 0, 3},                          // less than a cell below the low corner
-        {-6.5f, -3.f, std::nullopt, std::nullopt},    // a whole cell below
-        {5.5f, -3.f, std::nullopt, std::nullopt},     // the high edge
+        {-5.9f, -3.f, 0, 3},                        // less than a cell below the low corner
+        {-6.5f, -3.f, std::nullopt, std::nullopt},  // a whole cell below
+        {5.5f, -3.f, std::nullopt, std::nullopt},   // the high edge
         {5.49f, -3.f, 10, 3},
         {0.f, -6.9f, 5, 0},
         {0.f, -7.5f, std::nullopt, std::nullopt},
         {0.f, 0.5f, std::nullopt, std::nullopt},
         {0.f, 0.49f, 5, 6},
-        {1e30f, 0.f, std::nullopt, std::nullopt},     // far off, never an overflowed index
+        {1e30f, 0.f, std::nullopt, std::nullopt},  // far off, never an overflowed index
         {-1e30f, -1e30f, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -185,5 +185,5 @@ TEST(GridTest, GridManagerBuildsOneGridAndRefillsIt) {
     EXPECT_EQ(first->columnCount, 11);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -37,7 +37,8 @@ struct FenceWorld {
     // A capped tube's last vertex is its low point: for the poles, that is the foot.
     std::vector<Vec3> Feet(int poles, int h = 4) const {
         std::vector<Vec3> feet;
-        for (int i = 0; i < poles; ++i) feet.push_back(mesh().vertices()[static_cast<std::size_t>(i * (6 * h + 2) + 6 * h + 1)]);
+        for (int i = 0; i < poles; ++i)
+            feet.push_back(mesh().vertices()[static_cast<std::size_t>(i * (6 * h + 2) + 6 * h + 1)]);
         return feet;
     }
 };
@@ -51,10 +52,9 @@ void ExpectNear(Vec3 a, Vec3 b, const std::string& what, float tol = kTol) {
 TEST(FenceGeneratorTest, DefaultFenceOfTenBySevenHasItsTenPolesTwoRailsAndTheCountedMesh) {
     FenceWorld w;
     w.fence->CreateFence({10.f, 7.f}, {}, false);
-    const std::vector<Vec3> expected = {{-5.f, 0.f, -3.5f},      {-5.f, 0.f, 0.f},       {-5.f, 0.f, 3.5f},
-                                        {-1.6667f, 0.f, 3.5f},   {1.6667f, 0.f, 3.5f},   {5.f, 0.f, 3.5f},
-                                        {5.f, 0.f, 0.f},         {5.f, 0.f, -3.5f},      {1.6667f, 0.f, -3.5f},
-                                        {-1.6667f, 0.f, -3.5f}};
+    const std::vector<Vec3> expected = {
+        {-5.f, 0.f, -3.5f}, {-5.f, 0.f, 0.f}, {-5.f, 0.f, 3.5f}, {-1.6667f, 0.f, 3.5f}, {1.6667f, 0.f, 3.5f},
+        {5.f, 0.f, 3.5f},   {5.f, 0.f, 0.f},  {5.f, 0.f, -3.5f}, {1.6667f, 0.f, -3.5f}, {-1.6667f, 0.f, -3.5f}};
     const std::vector<Vec3> feet = w.Feet(10);
     for (std::size_t i = 0; i < expected.size(); ++i) ExpectNear(feet[i], expected[i], "foot " + std::to_string(i));
     EXPECT_EQ(w.mesh().vertexCount(), 388);
@@ -63,11 +63,13 @@ TEST(FenceGeneratorTest, DefaultFenceOfTenBySevenHasItsTenPolesTwoRailsAndTheCou
 
     const auto& v = w.mesh().vertices();
     // Ring corners at 45, 135, 225 and 315 degrees, each twice in a row.
-    const std::vector<Vec3> ring = {{-5.2121f, 0.f, -3.7121f}, {-5.2121f, 0.f, -3.2879f}, {-4.7879f, 0.f, -3.2879f},
-                                    {-4.7879f, 0.f, -3.7121f}};
+    const std::vector<Vec3> ring = {
+        {-5.2121f, 0.f, -3.7121f}, {-5.2121f, 0.f, -3.2879f}, {-4.7879f, 0.f, -3.2879f}, {-4.7879f, 0.f, -3.7121f}};
     for (int k = 0; k < 4; ++k) {
-        ExpectNear(v[static_cast<std::size_t>(2 * k)], ring[static_cast<std::size_t>(k)], "corner " + std::to_string(k));
-        ExpectNear(v[static_cast<std::size_t>(2 * k + 1)], ring[static_cast<std::size_t>(k)], "copy " + std::to_string(k));
+        ExpectNear(v[static_cast<std::size_t>(2 * k)], ring[static_cast<std::size_t>(k)],
+                   "corner " + std::to_string(k));
+        ExpectNear(v[static_cast<std::size_t>(2 * k + 1)], ring[static_cast<std::size_t>(k)],
+                   "copy " + std::to_string(k));
     }
     ExpectNear(v[8], ring[0] + Vec3{0.f, 3.f, 0.f}, "top corner");
     ExpectNear(v[9], ring[0] + Vec3{0.f, 3.f, 0.f}, "top copy");
@@ -148,8 +150,8 @@ TEST(FenceGeneratorTest, RailsRunCornerToCornerAtTheirHeights) {
 TEST(FenceGeneratorTest, AShortSideLeavesItsStartingCornerBareAndExactMultiplesSpaceEvenly) {
     FenceWorld w;
     w.fence->CreateFence({10.f, 2.f}, {}, false);
-    const std::vector<Vec3> expected = {{-5.f, 0.f, 1.f},  {-1.6667f, 0.f, 1.f},  {1.6667f, 0.f, 1.f},
-                                        {5.f, 0.f, -1.f},  {1.6667f, 0.f, -1.f},  {-1.6667f, 0.f, -1.f}};
+    const std::vector<Vec3> expected = {{-5.f, 0.f, 1.f}, {-1.6667f, 0.f, 1.f}, {1.6667f, 0.f, 1.f},
+                                        {5.f, 0.f, -1.f}, {1.6667f, 0.f, -1.f}, {-1.6667f, 0.f, -1.f}};
     const std::vector<Vec3> feet = w.Feet(6);
     for (std::size_t i = 0; i < expected.size(); ++i) ExpectNear(feet[i], expected[i], "foot " + std::to_string(i));
     for (const Vec3& f : feet) {
@@ -159,8 +161,10 @@ TEST(FenceGeneratorTest, AShortSideLeavesItsStartingCornerBareAndExactMultiplesS
 
     w.fence->CreateFence({9.f, 6.f}, {}, false);
     const std::vector<Vec3> even = w.Feet(10);
-    for (int i = 0; i < 2; ++i) ExpectNear(even[static_cast<std::size_t>(i + 1)] - even[static_cast<std::size_t>(i)], {0.f, 0.f, 3.f}, "left");
-    for (int i = 2; i < 4; ++i) ExpectNear(even[static_cast<std::size_t>(i + 1)] - even[static_cast<std::size_t>(i)], {3.f, 0.f, 0.f}, "far");
+    for (int i = 0; i < 2; ++i)
+        ExpectNear(even[static_cast<std::size_t>(i + 1)] - even[static_cast<std::size_t>(i)], {0.f, 0.f, 3.f}, "left");
+    for (int i = 2; i < 4; ++i)
+        ExpectNear(even[static_cast<std::size_t>(i + 1)] - even[static_cast<std::size_t>(i)], {3.f, 0.f, 0.f}, "far");
 }
 
 // Every triangle of every tube faces away from the tube's axis (caps along it), and odd
@@ -201,7 +205,8 @@ TEST(FenceGeneratorTest, EveryFaceOfEveryTubePointsOutwardForAnyCornerCount) {
                     ASSERT_LT(x, base + count);
                     ++uses[static_cast<std::size_t>(x - base)];
                 }
-                const Vec3 A = v[static_cast<std::size_t>(a)], B = v[static_cast<std::size_t>(b)], C = v[static_cast<std::size_t>(c)];
+                const Vec3 A = v[static_cast<std::size_t>(a)], B = v[static_cast<std::size_t>(b)],
+                           C = v[static_cast<std::size_t>(c)];
                 const Vec3 n = Vec3::Cross(B - A, C - A).normalized();
                 const Vec3 mid = (A + B + C) / 3.f;
                 if (i < static_cast<std::size_t>(2 * h)) {
@@ -211,7 +216,8 @@ TEST(FenceGeneratorTest, EveryFaceOfEveryTubePointsOutwardForAnyCornerCount) {
                 } else {
                     const float along = Vec3::Dot(n, axis);
                     EXPECT_NEAR(std::fabs(along), 1.f, kTol) << "cap " << i;
-                    EXPECT_EQ(along > 0.f, i < static_cast<std::size_t>(3 * h)) << "the top cap faces up, the bottom down";
+                    EXPECT_EQ(along > 0.f, i < static_cast<std::size_t>(3 * h))
+                        << "the top cap faces up, the bottom down";
                 }
             }
             // The side faces use each corner copy exactly once: nothing is shared, nothing left out.
@@ -254,5 +260,5 @@ TEST(FenceGeneratorTest, ABuildAfterTheFirstAllocatesNothingOnceTheListsHaveGrow
     EXPECT_EQ(w.mesh().cpuBytes(), bytes) << "no list of the mesh had to grow";
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

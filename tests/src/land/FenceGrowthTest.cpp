@@ -26,8 +26,8 @@ struct Growth {
     // The land as it stands before the growth: built at once, with its ground.
     explicit Growth(Vec2 start) { fence->CreateFence(start, {0.f, 0.f, -start.y * 0.5f}, true); }
     void Grow(Vec2 to, float duration) {
-        fence->CreateFence(to, {0.f, 0.f, -to.y * 0.5f}, duration, [this] { completions.push_back(Time::time()); }, 0.f,
-                           Ease::Linear);
+        fence->CreateFence(
+            to, {0.f, 0.f, -to.y * 0.5f}, duration, [this] { completions.push_back(Time::time()); }, 0.f, Ease::Linear);
     }
 };
 
@@ -117,5 +117,5 @@ TEST(FenceGrowthTest, AGrowthWithoutACallbackEndsNormallyAndAJumpComesBackDown) 
     EXPECT_EQ(g.ground->transform().localScale(), Vec3(12.f, 1.f, 12.f));
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

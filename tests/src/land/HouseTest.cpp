@@ -224,5 +224,5 @@ TEST(HouseTest, TheShepherdInTheZoneGetsTheHouseViewAndLeavingGivesTheCameraBack
     EXPECT_EQ(h.follow->targetRotation.get(), nullptr);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
