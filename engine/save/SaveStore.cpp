@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -213,6 +214,20 @@ struct SaveStore::Impl {
             return Classify(rc);
         }
         version = rows.empty() ? 0 : std::atoi(rows[0][0].c_str());
+        // The library only ever writes whole pages. A file that ends inside one was cut short,
+        // and its last page would read with zeros in place of values that then load changed.
+        if ((rc = Query("PRAGMA page_size", rows)) != SQLITE_OK) {
+            reason = Error();
+            return Classify(rc);
+        }
+        const std::uintmax_t pageSize = rows.empty() ? 0 : std::strtoumax(rows[0][0].c_str(), nullptr, 10);
+        std::error_code ec;
+        const std::uintmax_t fileSize = fs::file_size(path, ec);
+        if (!ec && pageSize > 0 && fileSize % pageSize != 0) {
+            reason = "it is cut short (" + std::to_string(fileSize) + " bytes, not a whole number of " +
+                     std::to_string(pageSize) + "-byte pages)";
+            return Outcome::Unreadable;
+        }
         if (version < 0) {
             reason = "format version " + std::to_string(version) + " is not one this game writes";
             return Outcome::Unreadable;

@@ -1,0 +1,336 @@
+// The `meadow` executable handed what players and scripts hand it by mistake: unknown options,
+// bad numbers, a tuning path that is no file, a save that is garbage, cut short, locked by
+// another process, in a read-only folder or on a full disk. Each gets a clear line naming the
+// option or the file, and no saved progress is lost.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/save/SaveStore.h"
+
+namespace meadow {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts the executable without a shell, so every argument arrives exactly as written.
+RunResult Meadow(const std::vector<std::string>& args, const fs::path& cwd) {
+    RunResult run;
+    const fs::path outFile = cwd / "stdout.txt", errFile = cwd / "stderr.txt";
+    const pid_t child = fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_DATA_HOME", cwd.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(MEADOW_EXECUTABLE));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(MEADOW_EXECUTABLE, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFile(outFile);
+    run.err = ReadFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return run;
+}
+
+// The save lines the store writes, leaving out the game's own.
+std::vector<std::string> SaveLines(const std::string& err, const std::string& file) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(err))
+        if (line.find("'" + file + "'") != std::string::npos) found.push_back(line);
+    return found;
+}
+
+std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
+class HostileInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/meadow-hostile-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        _dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(_dir, ec);
+    }
+
+    // A save of a game in progress, written by the store as the game would write it.
+    std::string MakeSave(const fs::path& file) const {
+        fs::create_directories(file.parent_path());
+        {
+            LogCapture quiet;
+            auto store = SaveStore::Open(file.string());
+            store->SetInt("coins", 4321);
+            store->SetInt("wool", 55);
+            store->SetInt("sheep", 12);
+            store->WaitForCheckpoints(5000);
+        }
+        return ReadFile(file);
+    }
+
+    static void ExpectProgress(const fs::path& file) {
+        LogCapture log;
+        auto store = SaveStore::Open(file.string());
+        EXPECT_GE(store->GetInt("coins", -1), 4321) << file;
+        EXPECT_GE(store->GetInt("sheep", -1), 12) << file;
+        EXPECT_TRUE(MovedAside(file.parent_path(), file.filename().string()).empty());
+        for (const LogLine& line : log.diag()) ADD_FAILURE() << line.text;
+    }
+
+    fs::path _dir;
+};
+
+TEST_F(HostileInputTest, BadCommandLinesStopBeforeAnythingOpens) {
+    const fs::path save = _dir / "save" / "meadow.db";
+    const std::string bytes = MakeSave(save);
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // what the first line must name
+    };
+    const std::vector<Case> cases = {
+        {{"--frobnicate"}, "'--frobnicate'"},
+        {{"-x"}, "'-x'"},
+        {{"frames=5"}, "frames=5"},
+        {{"--frames", "abc"}, "--frames"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--frames", "12x"}, "--frames"},
+        {{"--frames", "99999999999999999999999"}, "--frames"},
+        {{"--frames"}, "--frames"},
+        {{"--seconds", "nan"}, "--seconds"},
+        {{"--seconds", "inf"}, "--seconds"},
+        {{"--seconds", "-1"}, "--seconds"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "18446744073709551616"}, "--seed"},
+        {{"--size", "0x0"}, "--size"},
+        {{"--size", "540x"}, "--size"},
+        {{"--size", "99999x99999"}, "--size"},
+        {{"--report", "--frames", "5"}, "--report"},
+        {{"--tuning", "/dev/zero"}, "/dev/zero"},
+        {{"--tuning", _dir.string()}, _dir.c_str()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        for (const char* a : {"--null", "--save", save.c_str(), "--report", "report.json"}) args.push_back(a);
+        const RunResult run = Meadow(args, _dir);
+        EXPECT_EQ(run.status, 2);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("meadow: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_TRUE(ReadFile(save) == bytes) << "the save is not touched";
+        EXPECT_FALSE(fs::exists(_dir / "report.json"));
+        EXPECT_FALSE(fs::exists(_dir / "out"));
+    }
+}
+
+TEST_F(HostileInputTest, GarbageSaveIsKeptAsideAndTheGameStartsFreshSayingSo) {
+    const fs::path save = _dir / "meadow.db";
+    const std::string garbage = "coins=100\n" + std::string(5000, '\x7f');
+    WriteFile(save, garbage);
+    const RunResult run = Meadow({"--null", "--frames", "10", "--save", save.string()}, _dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto moved = MovedAside(_dir, "meadow.db");
+    ASSERT_EQ(moved.size(), 1u) << run.err;
+    EXPECT_TRUE(ReadFile(moved[0]) == garbage) << "kept byte for byte";
+    const auto lines = SaveLines(run.err, save.string());
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find("'" + moved[0].string() + "'"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("starting from defaults"), std::string::npos) << lines[0];
+    // A working save stands at the old path again.
+    const RunResult next = Meadow({"--null", "--frames", "10", "--save", save.string()}, _dir);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_TRUE(SaveLines(next.err, save.string()).empty()) << next.err;
+    EXPECT_EQ(MovedAside(_dir, "meadow.db").size(), 1u);
+}
+
+TEST_F(HostileInputTest, SaveCutShortNeverLoadsChangedProgress) {
+    const fs::path save = _dir / "meadow.db";
+    const std::string bytes = MakeSave(save);
+    for (const std::size_t size : {std::size_t{60}, bytes.size() / 2 + 1, bytes.size() - 1}) {
+        SCOPED_TRACE(size);
+        WriteFile(save, bytes.substr(0, size));
+        for (const auto& old : MovedAside(_dir, "meadow.db")) fs::remove(old);
+        const RunResult run = Meadow({"--null", "--frames", "10", "--save", save.string()}, _dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto moved = MovedAside(_dir, "meadow.db");
+        ASSERT_EQ(moved.size(), 1u) << "a cut save is kept aside, not read as progress: " << run.err;
+        EXPECT_TRUE(ReadFile(moved[0]) == bytes.substr(0, size));
+        ASSERT_EQ(SaveLines(run.err, save.string()).size(), 1u) << run.err;
+    }
+}
+
+// Another process holding the save, start to finish of the run.
+class Holder {
+public:
+    Holder(const fs::path& file, const char* sql) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(_go) != 0) return;
+        _pid = fork();
+        if (_pid == 0) {
+            close(ready[0]);
+            close(_go[1]);
+            sqlite3* db = nullptr;
+            const bool held = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+            const char answer = held ? 'y' : 'n';
+            if (write(ready[1], &answer, 1) != 1) _exit(3);
+            char byte;
+            while (read(_go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(held ? 0 : 2);
+        }
+        close(ready[1]);
+        close(_go[0]);
+        char answer = 'n';
+        if (_pid > 0 && read(ready[0], &answer, 1) != 1) answer = 'n';
+        close(ready[0]);
+        _held = answer == 'y';
+    }
+    ~Holder() { Release(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool held() const { return _held; }
+    int Release() {
+        if (_pid <= 0) return -1;
+        close(_go[1]);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _go[2] = {-1, -1};
+    bool _held = false;
+};
+
+TEST_F(HostileInputTest, SaveLockedByAnotherProcessLosesNothing) {
+    const fs::path save = _dir / "meadow.db";
+    MakeSave(save);
+    for (const char* sql : {"BEGIN IMMEDIATE; UPDATE ints SET value = value + 1 WHERE key = 'sheep'",
+                            "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                            "UPDATE ints SET value = value + 1 WHERE key = 'sheep'"}) {
+        SCOPED_TRACE(sql);
+        Holder holder(save, sql);
+        ASSERT_TRUE(holder.held());
+        const RunResult run = Meadow({"--null", "--frames", "30", "--save", save.string()}, _dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_LE(SaveLines(run.err, save.string()).size(), 1u) << run.err;
+        for (const std::string& line : SaveLines(run.err, save.string()))
+            EXPECT_NE(line.find("progress"), std::string::npos) << "says what happens to the progress: " << line;
+        EXPECT_EQ(holder.Release(), 0);
+        EXPECT_TRUE(MovedAside(_dir, "meadow.db").empty());
+    }
+    ExpectProgress(save);
+    LogCapture quiet;
+    EXPECT_EQ(SaveStore::Open(save.string())->GetInt("sheep", -1), 14) << "both of the other process's writes kept";
+}
+
+// A folder the game cannot write, even as root: a read-only view of it mounted over itself.
+TEST_F(HostileInputTest, SaveInAReadOnlyFolderLoadsAndIsLeftAlone) {
+    const fs::path folder = _dir / "ro";
+    const fs::path save = folder / "meadow.db";
+    const std::string bytes = MakeSave(save);
+    if (geteuid() == 0) {
+        if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            GTEST_SKIP() << "a read-only bind mount failed: " << std::strerror(errno);
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const RunResult run = Meadow({"--null", "--frames", "30", "--save", save.string()}, _dir);
+    if (geteuid() == 0) umount2(folder.c_str(), MNT_DETACH);
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = SaveLines(run.err, save.string());
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find("progress will not be kept"), std::string::npos) << lines[0];
+    EXPECT_TRUE(ReadFile(save) == bytes) << "the save is untouched";
+    ExpectProgress(save);
+}
+
+TEST_F(HostileInputTest, SaveOnAFullDiskLoadsAndLosesNothing) {
+    const fs::path disk = _dir / "disk";
+    fs::create_directories(disk);
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    if (mount("meadow-full", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs failed: " << std::strerror(errno);
+    const fs::path save = disk / "meadow.db";
+    const std::string bytes = MakeSave(save);
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, '\0');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    const RunResult run = Meadow({"--null", "--frames", "60", "--save", save.string()}, _dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LE(SaveLines(run.err, save.string()).size(), 1u) << run.err;
+    fs::remove(disk / "filler");
+    ExpectProgress(save);
+    umount2(disk.c_str(), MNT_DETACH);
+}
+
+} // namespace
+} // namespace meadow
