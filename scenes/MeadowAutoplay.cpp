@@ -17,6 +17,7 @@
 #include "src/game/UIManager.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/grass/Cell.h"
+#include "src/grass/GrassField.h"
 #include "src/grass/Grid.h"
 #include "src/grass/GridManager.h"
 #include "src/herd/Sheep.h"
@@ -40,6 +41,9 @@ constexpr float kZoneEdgeZ = -4.5f;
 constexpr int kDeliverPatience = 60 * 15;
 constexpr int kDeliverCooldown = 60 * 6;
 constexpr int kZonePatience = 60 * 3;
+constexpr float kLagMetres = 5.f;
+constexpr int kMostWaitPerTarget = 60 * 3;
+constexpr float kFenceMargin = 1.2f;
 
 Button* ButtonUnder(const Ref<CanvasGroup>& group) {
     return group ? group->gameObject().GetComponentInChildren<Button>(true) : nullptr;
@@ -122,20 +126,20 @@ bool MeadowAutoplay::AnyFullSheep() const {
     return false;
 }
 
-// How far, on average, the visible sheep are from where they are walking to.
+// The share of the visible sheep that are well behind where they are walking to.
 float MeadowAutoplay::HerdLag() const {
     SheepManager* herd = scene().FindFirstObjectOfType<SheepManager>();
     if (!herd) return 0.f;
-    float sum = 0.f;
+    int behind = 0;
     int n = 0;
     for (const Ref<Sheep>& s : herd->sheep()) {
         if (!s || !s->gameObject().activeInHierarchy()) continue;
         const Transform* target = s->interestTarget();
         if (!target) continue;
-        sum += (Flat(s->transform().position()) - Flat(target->position())).magnitude();
+        behind += (Flat(s->transform().position()) - Flat(target->position())).magnitude() > kLagMetres ? 1 : 0;
         ++n;
     }
-    return n > 0 ? sum / static_cast<float>(n) : 0.f;
+    return n > 0 ? static_cast<float>(behind) / static_cast<float>(n) : 0.f;
 }
 
 // A spot inside the meadow well within the sucker's reach, so the herd behind the shepherd
@@ -297,16 +301,28 @@ void MeadowAutoplay::Graze() {
         Lift();
         return;
     }
-    if (HerdLag() > 5.f) {
-        _waitFrames = 45;
+    // ... but not for a straggler, nor for ever.
+    if (HerdLag() > 0.5f && _waitedFrames < kMostWaitPerTarget) {
+        _waitFrames = 30;
+        _waitedFrames += 30;
         Lift();
         return;
     }
     GridManager* grid = scene().FindFirstObjectOfType<GridManager>();
     const Grid* g = grid ? grid->grid() : nullptr;
     const Vec3 at = Shepherd();
-    auto standing = [&](const Cell& c) { return c.enabled && !c.grassIndices.empty() && c.center.z < kZoneEdgeZ; };
-    bool pick = !_hasGrazeTarget || ++_grazeFrames > 60 * 6 || (Flat(_grazeTarget) - Flat(at)).magnitude() < 1.f;
+    // Cells along the fence lie partly outside where the shepherd can walk.
+    GrassField* field = scene().FindFirstObjectOfType<GrassField>();
+    const Vec2 centre = field ? Flat(field->center()) : Vec2{};
+    const Vec2 reach = field ? field->size() * 0.5f - Vec2{kFenceMargin, kFenceMargin} : Vec2{1e6f, 1e6f};
+    auto standing = [&](const Cell& c) {
+        return c.enabled && !c.grassIndices.empty() && c.center.z < kZoneEdgeZ &&
+               std::abs(c.center.x - centre.x) < reach.x && std::abs(c.center.z - centre.y) < reach.y;
+    };
+    const bool tooLong = ++_grazeFrames > 60 * 6;
+    // A target not reached in that time is somewhere he cannot get to: look the other way.
+    if (tooLong && _hasGrazeTarget) _heading = -_heading;
+    bool pick = !_hasGrazeTarget || tooLong || (Flat(_grazeTarget) - Flat(at)).magnitude() < 1.f;
     if (!pick && g) {
         // Re-aim once the grass ahead has been eaten.
         const auto& cell = g->GetCell(_grazeTarget);
@@ -329,6 +345,7 @@ void MeadowAutoplay::Graze() {
         }
         _hasGrazeTarget = best < std::numeric_limits<float>::max();
         _grazeFrames = 0;
+        _waitedFrames = 0;
     }
     if (!_hasGrazeTarget) {
         Lift();

@@ -69,6 +69,7 @@ private:
     int _zoneFrames = 0;
     int _deliverCooldown = 0;
     int _waitFrames = 0;
+    int _waitedFrames = 0;
     bool _vibrationDone = false;
     bool _started = false;
     Vec2 _heading{0.f, -1.f};
