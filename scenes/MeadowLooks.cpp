@@ -22,6 +22,9 @@ MeadowMaterials MeadowMaterials::Make() {
     MeadowMaterials m;
     m.lit = Material::Create("Lit");
     m.lit->name = "Meadow Lit";
+    m.litNoShadow = Material::Instantiate(*m.lit);
+    m.litNoShadow->name = "Meadow Lit Unshadowed";
+    m.litNoShadow->SetShaderPassEnabled("ShadowCaster", false);
     m.glass = Material::Create("Lit");
     m.glass->name = "Meadow Glass";
     m.glass->SetTransparent(true);
@@ -60,6 +63,10 @@ MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const Shee
     m.look.wool->SetActive(false);
     m.woolLayers.front()->SetActive(true);
     for (Animator::PartMotion& motion : m.look.animator->motions) motion.rateParameter = "AnimationMultiplier";
+    // Thin legs add little to a herd's shadow but four draws a sheep to the shadow pass.
+    for (const char* leg : {"LegFL", "LegFR", "LegBL", "LegBR"})
+        if (Transform* t = m.look.root->transform().Find(leg))
+            if (auto* r = t->gameObject().GetComponent<MeshRenderer>()) r->sharedMaterials = {materials.litNoShadow};
 
     MeshBuilder shadow;
     shadow.AddCylinder(Vec3::zero(), 0.55f, 0.01f, Rgba(0.1f, 0.2f, 0.08f, 0.35f), Quat::identity(), 20);

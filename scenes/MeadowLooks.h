@@ -38,9 +38,11 @@ inline constexpr Rgba kWool{0.97f, 0.96f, 0.92f};
 inline constexpr Rgba kGold{1.f, 0.8f, 0.22f};
 } // namespace palette
 
-// The two materials every model uses: lit vertex colours, opaque and see-through.
+// The materials every model uses: lit vertex colours, opaque (with and without a shadow) and
+// see-through.
 struct MeadowMaterials {
     std::shared_ptr<Material> lit;
+    std::shared_ptr<Material> litNoShadow;
     std::shared_ptr<Material> glass;
     static MeadowMaterials Make();
 };
