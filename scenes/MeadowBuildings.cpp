@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/ComputeShader.h"
@@ -356,6 +357,19 @@ void BuildDecoration(MeadowContext& c) {
         r.computeShader = ComputeShader::Find("PaintedGrass");
         r.material = Material::Create("PaintedGrass");
     });
+
+    // Tufts and flowers on the land beyond the fence; one mesh, so one draw.
+    MeshBuilder flowers;
+    const Rgba petals[] = {palette::kCream, palette::kSunny, palette::kPink, palette::kLavender};
+    for (int i = 0; i < 420; ++i) {
+        const Vec3 at(Random::Range(-45.f, 45.f), 0.f, Random::Range(-95.f, 25.f));
+        const bool flower = i % 3 == 0;
+        if (flower)
+            flowers.AddSphere(at + Vec3(0.f, 0.12f, 0.f), 0.14f, petals[i % 4], 6, 4);
+        else
+            flowers.AddSphere(at, 0.24f, Rgba(0.4f, 0.62f, 0.3f), 7, 4);
+    }
+    MakeModel(c.scene, "Meadow Flowers", flowers, c.materials.litNoShadow, nullptr);
 
     // Trees round the meadow, each its own size.
     const Vec3 trees[] = {{-10.5f, 0.f, 7.f}, {11.5f, 0.f, 7.5f},  {14.f, 0.f, 3.f},   {-16.f, 0.f, -4.f},
