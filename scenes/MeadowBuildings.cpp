@@ -12,6 +12,8 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "scenes/MeadowParts.h"
@@ -283,6 +285,18 @@ void BuildWoolStore(MeadowContext& c) {
                                       {0.9f, 1.2f, -0.3f});
 
     BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Wool Store Panel", "WOOL STORE", palette::kLavender, "SELL");
+    // The store writes the bare amount; the line says what it counts.
+    RectTransform& amount = RectTransform::Of(panel.info->gameObject());
+    amount.SetAnchoredPosition(amount.anchoredPosition() + Vec2(82.f, 0.f));
+    amount.SetSize({200.f, 60.f});
+    panel.info->alignment = TextAnchor::MiddleLeft;
+    panel.info->fontSize = 36.f;
+    Text* what = UiFactory::CreateText(*panel.info->transform().parent(), "Wool Label",
+                                       amount.anchoredPosition() - Vec2(180.f, 0.f), {160.f, 60.f}, "WOOL :", 28.f,
+                                       TextAnchor::MiddleRight);
+    what->bold = true;
+    what->color = panel.info->color;
+    what->raycastTarget = false;
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "Wool Store Zone", layout::kWoolStoreX, palette::kLavender, box);
     auto* store = zone->AddComponent<WoolStore>([&](WoolStore& s) {

@@ -152,7 +152,7 @@ BuildingPanel BuildBuildingPanel(Canvas& canvas, const std::string& name, const 
     p.level = Label(band->transform(), "Level", {-20.f, 0.f}, {130.f, 64.f}, "", 28.f, Rgba::white(), {1.f, 0.5f},
                     TextAnchor::MiddleRight);
     RectTransform::Of(p.level->gameObject()).SetPivot({1.f, 0.5f});
-    p.info = Label(card->transform(), "Info", {0.f, 20.f}, {480.f, 60.f}, "", 28.f, kInk);
+    p.info = Label(card->transform(), "Info", {0.f, 20.f}, {480.f, 60.f}, "", 25.f, kInk);
     RectTransform* row = UiFactory::CreateElement(card->transform(), "Action", {0.f, 62.f}, {320.f, 90.f}, {0.5f, 0.f});
     p.group = row->gameObject().AddComponent<CanvasGroup>();
     p.button = BigButton(row->transform(), "Button", Vec2::zero(), {320.f, 90.f}, "", palette::kSunny, 34.f);
