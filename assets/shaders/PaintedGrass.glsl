@@ -1,15 +1,9 @@
 // Draws the painted grass from _DrawTriangles (triangle k from vertices 3k to 3k + 2, 9 floats
 // a vertex): the base-to-top gradient tinted by each point's painted colour, lit from either
 // side, with the material's ambient share and linear fog.
-#include "MeadowCommon.glsl"
+#include "GrassShading.glsl"
 
 layout(std430) readonly buffer _DrawTriangles { float _DrawTrianglesData[]; };
-
-uniform vec4 _TopColor = vec4(0.52, 0.86, 0.28, 1.0);
-uniform vec4 _BaseColor = vec4(0.16, 0.42, 0.08, 1.0);
-uniform float _AmbientStrength = 0.1;
-uniform float _FogStartDistance = 0.0;
-uniform float _FogEndDistance = 300.0;
 
 #pragma pass Forward
 #pragma cull off
@@ -39,13 +33,7 @@ in vec3 vNormal;
 in vec3 vTint;
 in float vHeight;
 out vec4 fragColor;
-void main() {
-    vec3 albedo = mix(_BaseColor.rgb, _TopColor.rgb, vHeight) * vTint;
-    float sun = 0.45 + 0.55 * abs(dot(normalize(vNormal), _SunDirection.xyz));
-    float occlusion = mix(0.55, 1.0, vHeight);
-    vec3 light = _AmbientColor.rgb + vec3(_AmbientStrength) + _SunColor.rgb * sun * MeadowShadow(vWorldPos, vec3(0.0, 1.0, 0.0));
-    fragColor = vec4(mix(_FogColor.rgb, albedo * light * occlusion, MeadowFogFactor(vWorldPos, _FogStartDistance, _FogEndDistance)), 1.0);
-}
+void main() { fragColor = GrassLit(GrassGradient(vHeight) * vTint, vNormal, vHeight, vWorldPos); }
 
 #pragma pass ShadowCaster
 #pragma cull off
