@@ -189,7 +189,6 @@ bool MeadowAutoplay::WalkTo(Vec3 target, float near) {
 }
 
 void MeadowAutoplay::Update() {
-    ++_frame;
     if (!_shepherd) {
         if (auto* s = scene().FindFirstObjectOfType<meadow::Shepherd>()) _shepherd = s;
         if (!_shepherd) return;
@@ -202,6 +201,12 @@ void MeadowAutoplay::Update() {
     if (ui && ui->mainMenu && ui->mainMenu->gameObject().activeSelf()) {
         // The title goes at the first touch, anywhere.
         Tap({static_cast<float>(Screen::width()) * 0.5f, static_cast<float>(Screen::height()) * 0.35f});
+        return;
+    }
+    if (ui && ui->endGameMenu && ui->endGameMenu->gameObject().activeInHierarchy()) {
+        // A day that ended is played again.
+        if (Button* again = ui->endGameMenu->gameObject().GetComponentInChildren<Button>())
+            Tap(RectTransform::Of(again->gameObject()).screenRect().center());
         return;
     }
     if (!_vibrationDone && _vibrationButton && _vibrationButton->gameObject().activeInHierarchy()) {
@@ -256,7 +261,6 @@ void MeadowAutoplay::Decide() {
             AtZone(_woolStore.get(), _sellButton.get());
             break;
         case Task::Buy: {
-            _item = cheapest;
             if (cheapest == Item::Sheep)
                 AtZone(_sheepStore.get(), _buySheepButton.get());
             else if (cheapest == Item::House)

@@ -61,17 +61,14 @@ private:
 
     std::unique_ptr<ScriptedInput> _script;
     Task _task = Task::Begin;
-    Item _item = Item::None;
     bool _down = false;
     int _busyUntil = 0;  // script frame before which nothing new is played
-    int _frame = 0;
     int _taskFrames = 0;
     int _zoneFrames = 0;
     int _deliverCooldown = 0;
     int _waitFrames = 0;
     int _waitedFrames = 0;
     bool _vibrationDone = false;
-    bool _started = false;
     Vec2 _heading{0.f, -1.f};
     Vec3 _grazeTarget;
     bool _hasGrazeTarget = false;
