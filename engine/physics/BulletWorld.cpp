@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/ContactDispatcher.h"
 #include "engine/physics/Rigidbody.h"
@@ -20,6 +21,9 @@ using detail::BodyEntry;
 using detail::ColliderEntry;
 
 namespace {
+
+// Before anything in the process can ask Bullet for memory.
+[[maybe_unused]] const bool g_bulletMemory = (InstallBulletMemory(), true);
 
 // Tags in btCollisionObject::userIndex telling what the user pointer is.
 constexpr int kColliderTag = 1;

@@ -24,6 +24,18 @@ std::vector<Collider*> Physics::OverlapSphere(Vec3 center, float radius, LayerSe
     return w ? w->OverlapSphere(center, radius, mask, triggers) : std::vector<Collider*>{};
 }
 
+void Physics::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerSet mask, QueryTriggers triggers,
+                         std::vector<Collider*>& results) {
+    results.clear();
+    if (PhysicsWorld* w = ActiveWorld()) w->OverlapBox(center, halfExtents, rotation, mask, triggers, results);
+}
+
+void Physics::OverlapSphere(Vec3 center, float radius, LayerSet mask, QueryTriggers triggers,
+                            std::vector<Collider*>& results) {
+    results.clear();
+    if (PhysicsWorld* w = ActiveWorld()) w->OverlapSphere(center, radius, mask, triggers, results);
+}
+
 bool Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerSet mask, RaycastHit& hit,
                       QueryTriggers triggers) {
     PhysicsWorld* w = ActiveWorld();

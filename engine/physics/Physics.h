@@ -34,6 +34,12 @@ public:
                                              QueryTriggers triggers = QueryTriggers::Collide);
     static std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerSet mask = LayerSet::All(),
                                                 QueryTriggers triggers = QueryTriggers::Collide);
+    // The same into a list the caller keeps (emptied first), so a query made every frame
+    // allocates nothing once the list has held its largest answer.
+    static void OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerSet mask, QueryTriggers triggers,
+                           std::vector<Collider*>& results);
+    static void OverlapSphere(Vec3 center, float radius, LayerSet mask, QueryTriggers triggers,
+                              std::vector<Collider*>& results);
 
     // The nearest collider hit along the ray within maxDistance. A ray that starts inside a
     // collider does not hit that collider; a zero direction hits nothing.

@@ -1,5 +1,7 @@
 #include "engine/ui/CanvasGroup.h"
 
+#include <vector>
+
 #include "engine/scene/GameObject.h"
 
 namespace meadow {
@@ -8,9 +10,12 @@ namespace {
 // Visits the enabled groups from `object` upwards until one ignores its parents.
 template <class F>
 void ForGroups(const GameObject& object, F&& f) {
+    // Asked for every button every frame: the list is kept.
+    thread_local std::vector<CanvasGroup*> groups;
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         bool stop = false;
-        for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
+        t->gameObject().GetComponents(groups);
+        for (CanvasGroup* g : groups) {
             if (!g->enabled()) continue;
             f(*g);
             stop = stop || g->ignoreParentGroups;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
 #include <sstream>
@@ -79,6 +80,7 @@ struct UiRenderer::Impl {
     GLuint program = 0;
     GLint matrixLoc = -1, alphaLoc = -1, textureLoc = -1;
     GLuint vao = 0, vbo = 0, ibo = 0;
+    std::size_t vboBytes = 0, iboBytes = 0;  // storage given to the buffers so far
     GLuint atlasTex = 0;
     int atlasSize = 0;
     int atlasResets = -1;
@@ -200,10 +202,17 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
     glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
 
-    glNamedBufferData(m.vbo, static_cast<GLsizeiptr>(mesh.vertices().size() * sizeof(UiVertex)), mesh.vertices().data(),
-                      GL_STREAM_DRAW);
-    glNamedBufferData(m.ibo, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)), mesh.indices().data(),
-                      GL_STREAM_DRAW);
+    // New storage only when the frame's UI outgrows it (with room to spare), so a steady
+    // frame re-specifies no buffer.
+    auto upload = [](GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
+        if (bytes > capacity) {
+            capacity = std::max<std::size_t>(bytes + bytes / 2, 4096);
+            glNamedBufferData(buffer, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glNamedBufferSubData(buffer, 0, static_cast<GLsizeiptr>(bytes), data);
+    };
+    upload(m.vbo, m.vboBytes, mesh.vertices().data(), mesh.vertices().size() * sizeof(UiVertex));
+    upload(m.ibo, m.iboBytes, mesh.indices().data(), mesh.indices().size() * sizeof(std::uint32_t));
 
     glViewport(0, 0, width, height);
     glUseProgram(m.program);

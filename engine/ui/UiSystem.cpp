@@ -208,8 +208,8 @@ void UiSystem::PostUpdate(float) {
     HandlePointer();
     const float dt = Time::unscaledDeltaTime();
     // Listeners may have disabled buttons: walk a copy.
-    std::vector<Button*> buttons = _buttons;
-    for (Button* b : buttons)
+    _buttonsWalked.assign(_buttons.begin(), _buttons.end());
+    for (Button* b : _buttonsWalked)
         if (std::find(_buttons.begin(), _buttons.end(), b) != _buttons.end()) b->UpdateTint(dt, false);
 }
 
@@ -277,8 +277,9 @@ void UiSystem::Render() {
 
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     const glm::mat4 overlay = glm::ortho(0.f, w, 0.f, h, -10000.f, 10000.f);
-    std::vector<UiRenderer::Layer> layers;
-    layers.reserve(_roots.size() + 1);
+    // Kept between frames, so a steady frame allocates nothing here.
+    thread_local std::vector<UiRenderer::Layer> layers;
+    layers.clear();
     for (const Root& r : _roots) layers.push_back({r.world ? _view.projection * _view.view : overlay, r.world});
     layers.push_back({overlay, false});  // immediate-mode labels
     _renderer->Draw(_mesh, layers, *_atlas, Screen::width(), Screen::height());

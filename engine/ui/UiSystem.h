@@ -88,6 +88,7 @@ private:
 
     std::vector<Canvas*> _canvases;
     std::vector<Button*> _buttons;
+    std::vector<Button*> _buttonsWalked;  // kept between frames
     std::vector<Root> _roots;
     std::vector<Item> _items;
     Ref<Button> _pressed;

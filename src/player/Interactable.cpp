@@ -23,7 +23,8 @@ void Interactable::CheckForActor() {
     const Aabb b = collider->bounds();
     Interactor* found = nullptr;
     float best = std::numeric_limits<float>::max();
-    for (Collider* c : Physics::OverlapBox(b.center, b.extents, transform().rotation(), _mask)) {
+    Physics::OverlapBox(b.center, b.extents, transform().rotation(), _mask, QueryTriggers::Collide, _overlaps);
+    for (Collider* c : _overlaps) {
         const float d = (b.center - c->transform().position()).sqrMagnitude();
         Interactor* a = c->GetComponent<Interactor>();
         if (a && d < best) {

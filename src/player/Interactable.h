@@ -1,10 +1,14 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 
 namespace meadow {
+
+class Collider;
 
 class BoxCollider;
 class Interactor;
@@ -37,6 +41,10 @@ public:
 
 protected:
     Ref<Interactor> _currentInteractor;
+
+private:
+    // The search's answer, kept so the search every frame allocates nothing.
+    std::vector<Collider*> _overlaps;
 };
 
 }  // namespace meadow

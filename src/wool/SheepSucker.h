@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
@@ -6,6 +8,8 @@
 #include "engine/scene/Routine.h"
 
 namespace meadow {
+
+class Collider;
 
 class DummySheep;
 class ParticleSystem;
@@ -61,6 +65,8 @@ private:
     float _overlapRadius = 0.f;
     Vec3 _overlapPosition;
     int _dummySheepCount = 0;
+    // The search's answer, kept so the search every frame allocates nothing.
+    mutable std::vector<Collider*> _overlaps;
 };
 
 }  // namespace meadow

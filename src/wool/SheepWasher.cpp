@@ -79,7 +79,8 @@ Transform* SheepWasher::FindNearestTarget() const {
     Transform* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
     const Vec3 self = transform().position();
-    for (Collider* c : Physics::OverlapSphere(_overlapPosition, _overlapRadius, _layerMask)) {
+    Physics::OverlapSphere(_overlapPosition, _overlapRadius, _layerMask, QueryTriggers::Collide, _overlaps);
+    for (Collider* c : _overlaps) {
         // Anything else on the sheep layers is a scene fault; it is passed over.
         Sheep* sheep = c->GetComponent<Sheep>();
         if (!sheep || !sheep->isFull()) continue;

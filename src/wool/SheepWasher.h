@@ -1,9 +1,13 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 
 namespace meadow {
+
+class Collider;
 
 class Prefab;
 class ShavingMachine;
@@ -53,6 +57,8 @@ private:
     float _overlapRadius = 0.f;
     Vec3 _overlapPosition;
     float _lastTimeShaved = 0.f;
+    // The search's answer, kept so the search every frame allocates nothing.
+    mutable std::vector<Collider*> _overlaps;
 };
 
 }  // namespace meadow

@@ -134,5 +134,45 @@ TEST(ContactAllocation, NewContactsEveryStepAllocateNothingOnceWarm) {
     EXPECT_EQ(allocations, 0u);
 }
 
+// A herd of trigger spheres that graze: each stands still for a few steps, long enough for
+// the broadphase to file it with the fixed colliders, then walks on, which files it back with
+// the moving ones. A sphere query into a kept list every step, as the shearing machines make.
+TEST(ContactAllocation, TriggersThatStopAndMoveAgainAllocateNothingOnceWarm) {
+    if (!MEADOW_COUNTS_MALLOC) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
+    TestWorld w{0.02f};
+    AddBox(w.scene(), "ground", Vec3(0.f, -0.5f, 0.f), Vec3(60.f, 1.f, 60.f));
+    std::vector<GameObject*> herd;
+    for (int i = 0; i < 300; ++i)
+        herd.push_back(AddSphere(w.scene(), "sheep", Vec3(static_cast<float>(i % 20) * 1.5f - 15.f, 0.6f,
+                                                         static_cast<float>(i / 20) * 1.5f - 15.f),
+                                 0.5f, 0, true));
+    PhysicsWorld& world = w.scene().GetSystem<PhysicsWorld>();
+    std::vector<Collider*> found;
+    std::size_t seen = 0;
+    int step = 0;
+    auto Step = [&] {
+        for (std::size_t i = 0; i < herd.size(); ++i) {
+            // Walks two steps in seven, at a phase of its own.
+            if ((static_cast<int>(i) + step) % 7 >= 2) continue;
+            Transform& t = herd[i]->transform();
+            const float dir = (step / 70) % 2 == 0 ? 1.f : -1.f;
+            t.SetPosition(t.position() + Vec3(0.05f * dir, 0.f, 0.03f * dir));
+        }
+        world.FixedStep(0.02f);
+        world.OverlapSphere(Vec3(0.f, 0.6f, 0.f), 9.f, LayerSet::All(), QueryTriggers::Collide, found);
+        seen += found.size();
+        ++step;
+    };
+    for (int i = 0; i < 300; ++i) Step();
+
+    const std::uint64_t before = t_allocations;
+    seen = 0;
+    for (int i = 0; i < 140; ++i) Step();
+    const std::uint64_t allocations = t_allocations - before;
+
+    EXPECT_GT(seen, 140u * 50u);  // the query finds a crowd
+    EXPECT_EQ(allocations, 0u);
+}
+
 } // namespace
 } // namespace meadow::test
