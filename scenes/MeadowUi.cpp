@@ -146,10 +146,10 @@ BuildingPanel BuildBuildingPanel(Canvas& canvas, const std::string& name, const 
     RectTransform::Of(card->gameObject()).SetPivot({0.5f, 0.f});
     Image* band = UiFactory::CreateImage(card->transform(), "Band", {0.f, -34.f}, {500.f, 68.f}, colour, {0.5f, 1.f});
     band->raycastTarget = false;
-    p.title = Label(band->transform(), "Title", {20.f, 0.f}, {340.f, 64.f}, title, 30.f, Rgba::white(), {0.f, 0.5f},
+    p.title = Label(band->transform(), "Title", {20.f, 0.f}, {300.f, 64.f}, title, 30.f, Rgba::white(), {0.f, 0.5f},
                     TextAnchor::MiddleLeft);
     RectTransform::Of(p.title->gameObject()).SetPivot({0.f, 0.5f});
-    p.level = Label(band->transform(), "Level", {-20.f, 0.f}, {130.f, 64.f}, "", 28.f, Rgba::white(), {1.f, 0.5f},
+    p.level = Label(band->transform(), "Level", {-20.f, 0.f}, {180.f, 64.f}, "", 28.f, Rgba::white(), {1.f, 0.5f},
                     TextAnchor::MiddleRight);
     RectTransform::Of(p.level->gameObject()).SetPivot({1.f, 0.5f});
     p.info = Label(card->transform(), "Info", {0.f, 20.f}, {480.f, 60.f}, "", 25.f, kInk);
@@ -158,10 +158,10 @@ BuildingPanel BuildBuildingPanel(Canvas& canvas, const std::string& name, const 
     p.button = BigButton(row->transform(), "Button", Vec2::zero(), {320.f, 90.f}, "", palette::kSunny, 34.f);
     if (Text* caption = p.button->gameObject().GetComponentInChildren<Text>()) caption->SetText("");
     Label(p.button->transform(), "Action", {-72.f, 0.f}, {170.f, 86.f}, action, 28.f, kInk);
-    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {50.f, 0.f}, {44.f, 44.f}, Rgba::white());
+    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {42.f, 0.f}, {44.f, 44.f}, Rgba::white());
     coin->sprite = MakeRewardIcons()[1];
     coin->raycastTarget = false;
-    p.cost = Label(p.button->transform(), "Cost", {112.f, 0.f}, {90.f, 86.f}, "", 36.f, kInk);
+    p.cost = Label(p.button->transform(), "Cost", {112.f, 0.f}, {96.f, 86.f}, "", 34.f, kInk);
     p.display = card->gameObject().AddComponent<DisplayBase>();
     card->gameObject().SetActive(false);
     return p;
