@@ -120,7 +120,9 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
     ASSERT_EQ(fresh.status, 0) << fresh.err;
     ASSERT_FALSE(fresh.rssKiB.empty());
     const long freshKiB = *std::max_element(fresh.rssKiB.begin(), fresh.rssKiB.end());
-    const long endKiB = played.rssKiB.back();
+    // The last fifth of the run, its most: the very last samples may fall in the teardown.
+    const long endKiB = *std::max_element(
+        played.rssKiB.end() - static_cast<std::ptrdiff_t>(played.rssKiB.size() / 5 + 1), played.rssKiB.end());
     const long frames = played.report.value("frames", 0L);
     const long recordKiB = frames * 4 / 1024;
     RecordProperty("end_rss_kib", static_cast<int>(endKiB));
