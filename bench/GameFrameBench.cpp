@@ -162,8 +162,8 @@ Camera* MainCamera(Scene& scene) {
 int PointsInView(const GrassField& field, const GrassRenderer& r, const Camera& camera, bool strict) {
     const float w = static_cast<float>(camera.pixelWidth()), h = static_cast<float>(camera.pixelHeight());
     Vec3 q[4];
-    // The renderer's own corners reach a little past the bottom of the screen.
-    const float m = 8.f;
+    // The renderer's lower corners reach this far past the screen, for blades leaning in.
+    const float m = 200.f;
     const bool footprint = GrassRenderer::CastFootprint(camera, Plane(Vec3::up(), Vec3::zero()),
                                                         {Vec2(0.f, h), Vec2(w, h), Vec2(w + m, -m), Vec2(-m, -m)},
                                                         {&q[0], &q[1], &q[2], &q[3]});
