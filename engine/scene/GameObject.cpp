@@ -42,10 +42,18 @@ void GameObject::RefreshActive() {
         ActivateComponents();
     else
         DeactivateComponents();
-    // Children may be re-parented by a hook; walk a snapshot.
-    std::vector<Transform*> kids = _transform.children();
-    for (Transform* c : kids)
+    // Children may be re-parented by a hook; walk a snapshot. The snapshots of the whole
+    // (recursive) walk share one kept stack, so switching a pooled copy or a panel on and off
+    // allocates nothing once warm.
+    thread_local std::vector<Transform*> snapshots;
+    const std::size_t base = snapshots.size();
+    snapshots.insert(snapshots.end(), _transform.children().begin(), _transform.children().end());
+    const std::size_t end = snapshots.size();
+    for (std::size_t i = base; i < end; ++i) {
+        Transform* c = snapshots[i];
         if (c->parent() == &_transform) c->gameObject().RefreshActive();
+    }
+    snapshots.resize(base);
 }
 
 void GameObject::ActivateComponents() {
