@@ -1,11 +1,8 @@
 #include "src/wool/SheepSucker.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "engine/core/Random.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/ParticleSystem.h"
@@ -53,21 +50,7 @@ void SheepSucker::Update() {
 }
 
 Transform* SheepSucker::NearestFullSheep() const {
-    Transform* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    const Vec3 self = transform().position();
-    Physics::OverlapSphere(_overlapPosition, _overlapRadius, _layerMask, QueryTriggers::Collide, _overlaps);
-    for (Collider* c : _overlaps) {
-        // Anything else on the sheep layers is a scene fault; it is passed over.
-        Sheep* sheep = c->GetComponent<Sheep>();
-        if (!sheep || !sheep->isFull()) continue;
-        const float d = (c->transform().position() - self).sqrMagnitude();
-        if (d < bestDistance) {
-            best = &c->transform();
-            bestDistance = d;
-        }
-    }
-    return best;
+    return FindNearestFullSheep(_overlapPosition, _overlapRadius, _layerMask, transform().position(), _overlaps);
 }
 
 void SheepSucker::Look() {
@@ -77,13 +60,6 @@ void SheepSucker::Look() {
     // Aiming at the pivot itself gives no direction; the tube keeps turning the way it was.
     if (dir.sqrMagnitude() > 0.f) _lerpRotation = Quat::LookRotation(dir, Vec3::up());
     pivot->SetRotation(Quat::Lerp(pivot->rotation(), _lerpRotation, std::min(_rotationSpeed * Time::deltaTime(), 1.f)));
-}
-
-void SheepSucker::ShearInPlace(Sheep& sheep) {
-    const Vec3 at = sheep.transform().position();
-    const Quat rotation = sheep.transform().rotation();
-    _shavingMachine->AddWool(Random::Range(3.f, 6.f));
-    sheep.Show(at, rotation, false);
 }
 
 void SheepSucker::Released() {
@@ -96,9 +72,8 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
     sheep->Hide();
     Ref<DummySheep> dummy =
         TakeDummySheep(_dummySheepTemplate, DummyStartFor(sheep->transform()), sheep->transform().rotation());
-    // With no dummy to carry it the sheep would stay hidden for good: it is shorn where it stands.
     if (!dummy) {
-        ShearInPlace(*sheep);
+        ShearInPlace(*_shavingMachine, *sheep);
         co_return;
     }
     dummy->Init(sheep, false);

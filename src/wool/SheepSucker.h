@@ -55,7 +55,6 @@ private:
     Transform* NearestFullSheep() const;
     void Look();
     Routine Suck(Ref<Sheep> sheep);
-    void ShearInPlace(Sheep& sheep);
     void Released();
 
     Ref<SphereCollider> _sphereCollider;

@@ -1,10 +1,6 @@
 #include "src/wool/SheepWasher.h"
 
-#include <limits>
-
 #include "engine/core/Random.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/scene/GameObject.h"
@@ -76,21 +72,7 @@ void SheepWasher::Update() {
 }
 
 Transform* SheepWasher::FindNearestTarget() const {
-    Transform* best = nullptr;
-    float bestDistance = std::numeric_limits<float>::max();
-    const Vec3 self = transform().position();
-    Physics::OverlapSphere(_overlapPosition, _overlapRadius, _layerMask, QueryTriggers::Collide, _overlaps);
-    for (Collider* c : _overlaps) {
-        // Anything else on the sheep layers is a scene fault; it is passed over.
-        Sheep* sheep = c->GetComponent<Sheep>();
-        if (!sheep || !sheep->isFull()) continue;
-        const float d = (c->transform().position() - self).sqrMagnitude();
-        if (d < bestDistance) {
-            best = &c->transform();
-            bestDistance = d;
-        }
-    }
-    return best;
+    return FindNearestFullSheep(_overlapPosition, _overlapRadius, _layerMask, transform().position(), _overlaps);
 }
 
 void SheepWasher::Shave(Sheep& sheep) {
@@ -98,10 +80,8 @@ void SheepWasher::Shave(Sheep& sheep) {
     const Quat rotation = sheep.transform().rotation();
     sheep.Hide();
     DummySheep* dummy = TakeDummySheep(_dummySheepTemplate, DummyStartFor(sheep.transform()), rotation);
-    // With no dummy to carry it the sheep would stay hidden for good: it is shorn where it stands.
     if (!dummy) {
-        _shavingMachine->AddWool(Random::Range(3.f, 6.f));
-        sheep.Show(at, rotation, false);
+        ShearInPlace(*_shavingMachine, sheep);
         return;
     }
     const Trip trip{this, _shavingMachine, dummy, dummy->thisRigidbody, _endPoint};
