@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
             s << in.rdbuf();
             return s.str();
         };
-        std::ofstream(dir / "open-with-log.seed", std::ios::binary)
-            << "W" << read(file) << "\n--wal--\n" << read(fs::path(file.string() + "-wal"));
+        std::ofstream(dir / "open-with-log.seed", std::ios::binary) << "W" << read(file) << "\n--wal--\n"
+                                                                    << read(fs::path(file.string() + "-wal"));
     }
     save("fresh", 0);
     save("counters", 12);

@@ -4,13 +4,11 @@
 // save, so the kills land in every phase of a game: the first launch, buying, upgrading.
 //
 // MEADOW_CRASH_SEED=<n> replays the moments of a failed run; the seed is printed on failure.
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,9 +38,9 @@ std::string ReadFile(const fs::path& file) {
 }
 
 struct Killed {
-    bool killed = false;   // false: the run ended by itself first
-    int status = -1;       // exit status when it ended by itself
-    std::string out;       // every whole line printed
+    bool killed = false;  // false: the run ended by itself first
+    int status = -1;      // exit status when it ended by itself
+    std::string out;      // every whole line printed
     std::string err;
 };
 
@@ -79,8 +77,10 @@ Killed RunAndKill(const std::vector<std::string>& args, const fs::path& cwd, std
         poll(&p, 1, run.killed ? 1000 : static_cast<int>(std::max<long long>(left, 1)));
         if (p.revents & (POLLIN | POLLHUP)) {
             const ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-            else open = false;
+            if (n > 0)
+                text.append(buffer, static_cast<std::size_t>(n));
+            else
+                open = false;
         }
     }
     close(out[0]);
@@ -103,8 +103,10 @@ void ApplyCommits(const std::string& out, Values& values) {
         std::istringstream words(line);
         std::string commit, key, value;
         if (!(words >> commit >> key >> value) || commit != "commit") continue;
-        if (value == "deleted") values.erase(key);
-        else values[key] = std::stoi(value);
+        if (value == "deleted")
+            values.erase(key);
+        else
+            values[key] = std::stoi(value);
     }
 }
 
@@ -132,9 +134,8 @@ FileState Inspect(const fs::path& file) {
         while (sqlite3_step(stmt) == SQLITE_ROW) row(stmt);
         return sqlite3_finalize(stmt) == SQLITE_OK;
     };
-    each("PRAGMA integrity_check", [&](sqlite3_stmt* s) {
-        state.integrity += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    });
+    each("PRAGMA integrity_check",
+         [&](sqlite3_stmt* s) { state.integrity += reinterpret_cast<const char*>(sqlite3_column_text(s, 0)); });
     bool table = false;
     each("SELECT 1 FROM sqlite_schema WHERE name = 'ints'", [&](sqlite3_stmt*) { table = true; });
     if (table) {
@@ -207,5 +208,5 @@ TEST(CrashKillTest, EveryKillLeavesTheSaveWholeAndAsLastReported) {
     fs::remove_all(dir, ec);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -2,11 +2,9 @@
 // bad numbers, a tuning path that is no file, a save that is garbage, cut short, locked by
 // another process, in a read-only folder or on a full disk. Each gets a clear line naming the
 // option or the file, and no saved progress is lost.
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -93,7 +91,8 @@ std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos) found.push_back(entry.path());
+        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos)
+            found.push_back(entry.path());
     }
     return found;
 }
@@ -332,5 +331,5 @@ TEST_F(HostileInputTest, SaveOnAFullDiskLoadsAndLosesNothing) {
     umount2(disk.c_str(), MNT_DETACH);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -7,9 +7,8 @@
 //    take what a long life costs an allocator;
 //  - a whole meadow left to itself (the same save, no bot) stays flat after warm-up, but for the
 //    run's frame-time record, 4 bytes a frame, which the run report's median needs.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,8 +90,7 @@ std::vector<std::string> Complaints(const Sampled& run) {
     for (std::string line; std::getline(out, line);) {
         std::string lower = line;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (lower.find("error") != std::string::npos || lower.find("fail") != std::string::npos)
-            found.push_back(line);
+        if (lower.find("error") != std::string::npos || lower.find("fail") != std::string::npos) found.push_back(line);
     }
     return found;
 }
@@ -148,5 +146,5 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
     fs::remove_all(dir, ec);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

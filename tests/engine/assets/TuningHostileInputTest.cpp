@@ -2,7 +2,6 @@
 // at all, or with a value just past what the game accepts. Each is refused with messages that
 // name the file and the field; none is half applied and none hangs or crashes the reader.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -188,5 +187,5 @@ TEST(TuningHostileInputTest, ValuesAtEachLimitLoadAndJustPastItAreNamed) {
             << field;
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

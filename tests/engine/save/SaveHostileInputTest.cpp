@@ -1,15 +1,9 @@
 // Save files and places the player's machine can hand the store: cut short, locked by another
 // copy of the game, on a disk with no room left. Whatever happens, the store opens, says what
 // is wrong naming the file, and no byte of progress that reached the disk is thrown away.
-#include "engine/save/SaveStore.h"
-
-#include "engine/core/Log.h"
-
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -24,6 +18,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/save/SaveStore.h"
 
 namespace meadow {
 namespace {
@@ -43,7 +40,8 @@ std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos) found.push_back(entry.path());
+        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos)
+            found.push_back(entry.path());
     }
     return found;
 }
@@ -83,8 +81,8 @@ TEST_F(SaveHostileInputTest, TruncatedSaveLoadsOnlyTrueValuesOrIsKeptAside) {
         for (int i = 0; i < kKeys; ++i) store->SetInt("key" + std::to_string(i), 1000 + i * 7);
     }
     const std::string save = ReadFile(original);
-    const std::size_t page = static_cast<std::size_t>(static_cast<unsigned char>(save[16])) << 8 |
-                             static_cast<unsigned char>(save[17]);
+    const std::size_t page =
+        static_cast<std::size_t>(static_cast<unsigned char>(save[16])) << 8 | static_cast<unsigned char>(save[17]);
     ASSERT_GE(save.size(), 4 * page) << "the test wants a save of several pages";
     std::map<std::string, int> truth;
     for (int i = 0; i < kKeys; ++i) truth["key" + std::to_string(i)] = 1000 + i * 7;
@@ -141,7 +139,7 @@ TEST_F(SaveHostileInputTest, LogCutMidRecordKeepsTheWritesBeforeIt) {
             store->SetInt("coins", i);
             store->SetInt("level", i);
         }
-        _exit(0); // the log is left as a crash leaves it
+        _exit(0);  // the log is left as a crash leaves it
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -189,8 +187,8 @@ pid_t HoldLock(const std::string& file, const char* sql, int& release) {
     close(ready[0]);
     close(go[1]);
     sqlite3* db = nullptr;
-    const bool held = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool held =
+        sqlite3_open(file.c_str(), &db) == SQLITE_OK && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     const char answer = held ? 'y' : 'n';
     if (write(ready[1], &answer, 1) != 1) _exit(3);
     char byte;
@@ -210,8 +208,9 @@ TEST_F(SaveHostileInputTest, FileLockedByAnotherProcessLosesNothing) {
         // Another copy of the game in the middle of a write.
         {"a write transaction", "BEGIN IMMEDIATE; UPDATE ints SET value = value + 1 WHERE key = 'wool'"},
         // A tool that keeps the file to itself: not even reads get in.
-        {"an exclusive lock", "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                              "UPDATE ints SET value = value + 1 WHERE key = 'wool'"},
+        {"an exclusive lock",
+         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+         "UPDATE ints SET value = value + 1 WHERE key = 'wool'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,7 +339,8 @@ TEST_F(SaveHostileInputTest, FullDiskKeepsPlayInMemoryAndCatchesUpWhenThereIsRoo
         store->SetInt("coins", 78);
         EXPECT_EQ(store->GetInt("coins", -1), 78);
         EXPECT_LE(log.diag().size(), 1u);
-        for (const LogLine& line : log.diag()) EXPECT_NE(line.text.find("'" + file + "'"), std::string::npos) << line.text;
+        for (const LogLine& line : log.diag())
+            EXPECT_NE(line.text.find("'" + file + "'"), std::string::npos) << line.text;
         EXPECT_TRUE(MovedAside(_dir / "disk", "save.db").empty());
     }
     disk.Free();
@@ -350,5 +350,5 @@ TEST_F(SaveHostileInputTest, FullDiskKeepsPlayInMemoryAndCatchesUpWhenThereIsRoo
     EXPECT_EQ(later->GetInt("wool", -1), 3);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
