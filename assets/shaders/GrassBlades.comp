@@ -19,29 +19,10 @@ layout(std430) writeonly buffer _DrawTriangles { DrawTriangle _DrawTrianglesData
 layout(std430) buffer _DrawTriangles_Counter { uint _DrawTrianglesCount; };
 layout(std430) buffer _IndirectArgsBuffer { uint _Args[4]; };
 
-uniform int _NumSourceVertices;
-uniform int _MaxBladesPerVertex = 4;
-uniform int _MaxSegmentsPerBlade = 5;
-uniform mat4 _LocalToWorld;
-uniform float _Time;
-uniform vec4 _CameraPositionWS;
-uniform vec4 _UpperLeft;
-uniform vec4 _UpperRight;
-uniform vec4 _LowerRight;
-uniform vec4 _LowerLeft;
-uniform int _FootprintValid = 1;  // 0 while the view reaches the horizon
-uniform float _GrassHeight = 1.0;
-uniform float _GrassWidth = 0.06;
-uniform float _GrassRandomHeight = 0.25;
-uniform float _WindSpeed = 10.0;
-uniform float _WindStrength = 0.05;
-uniform float _BladeRadius = 0.6;
-uniform float _BladeForward = 0.38;
-uniform float _BladeCurve = 2.0;
+#include "GrassCommon.glsl"
+
 uniform float _MinFadeDistSqr = 1600.0;
 uniform float _MaxFadeDistSqr = 3600.0;
-
-#include "GrassCommon.glsl"
 
 void Main() {
     uint id = gl_GlobalInvocationID.x;

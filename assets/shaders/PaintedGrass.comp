@@ -13,30 +13,11 @@ layout(std430) writeonly buffer _DrawTriangles { float _DrawTrianglesData[]; };
 layout(std430) buffer _DrawTriangles_Counter { uint _DrawTrianglesCount; };
 layout(std430) buffer _IndirectArgsBuffer { uint _Args[4]; };
 
-uniform int _NumSourceVertices;
-uniform int _MaxBladesPerVertex = 4;
-uniform int _MaxSegmentsPerBlade = 5;
-uniform mat4 _LocalToWorld;
-uniform float _Time;
-uniform vec4 _CameraPositionWS;
-uniform vec4 _UpperLeft;
-uniform vec4 _UpperRight;
-uniform vec4 _LowerRight;
-uniform vec4 _LowerLeft;
-uniform int _FootprintValid = 1;  // 0 while the view reaches the horizon
+#include "GrassCommon.glsl"
+
 uniform bool _Draw = true;
-uniform float _GrassHeight = 1.0;
-uniform float _GrassWidth = 0.06;
-uniform float _GrassRandomHeight = 0.25;
-uniform float _WindSpeed = 10.0;
-uniform float _WindStrength = 0.05;
-uniform float _BladeRadius = 0.6;
-uniform float _BladeForward = 0.38;
-uniform float _BladeCurve = 2.0;
 uniform float _MinFadeDist = 40.0;
 uniform float _MaxFadeDist = 60.0;
-
-#include "GrassCommon.glsl"
 
 vec2 OctEncode(vec3 n) {
     n /= abs(n.x) + abs(n.y) + abs(n.z);

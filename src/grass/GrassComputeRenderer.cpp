@@ -9,18 +9,6 @@
 #include "src/grass/GeometryGrassPainter.h"
 
 namespace meadow {
-namespace {
-struct Ids {
-    int draw = PropertyId::Of("_Draw");
-    int minFade = PropertyId::Of("_MinFadeDist");
-    int maxFade = PropertyId::Of("_MaxFadeDist");
-};
-const Ids& Id() {
-    static const Ids ids;
-    return ids;
-}
-}  // namespace
-
 void GrassComputeRenderer::OnEnable() { Init(); }
 void GrassComputeRenderer::OnDisable() { ReleaseResources(); }
 
@@ -72,10 +60,12 @@ void GrassComputeRenderer::LateUpdate() {
 
 void GrassComputeRenderer::SetGrassData() {
     if (!instantiatedComputeShader() || !instantiatedMaterial()) return;
+    static const int draw = PropertyId::Of("_Draw"), minFade = PropertyId::Of("_MinFadeDist"),
+                     maxFade = PropertyId::Of("_MaxFadeDist");
     // The screen's own corners: painted grass keeps to what it was painted on.
     SetViewInputs(0.f);
-    instantiatedComputeShader()->SetInt(Id().draw, _draw ? 1 : 0);
-    SetBladeInputs(Id().minFade, minFadeDistance, Id().maxFade, maxFadeDistance);
+    instantiatedComputeShader()->SetInt(draw, _draw ? 1 : 0);
+    SetBladeInputs(minFade, minFadeDistance, maxFade, maxFadeDistance);
 }
 
 }  // namespace meadow

@@ -8,14 +8,6 @@
 
 namespace meadow {
 namespace {
-struct Ids {
-    int minFadeSqr = PropertyId::Of("_MinFadeDistSqr");
-    int maxFadeSqr = PropertyId::Of("_MaxFadeDistSqr");
-};
-const Ids& Id() {
-    static const Ids ids;
-    return ids;
-}
 // The lower corners reach past the screen so blades leaning in from below and the sides
 // are not cut off.
 constexpr float kMargin = 200.f;
@@ -70,8 +62,9 @@ void GrassRenderer::LateUpdate() {
 
 void GrassRenderer::SetGrassData() {
     if (!instantiatedComputeShader() || !instantiatedMaterial()) return;
+    static const int minFadeSqr = PropertyId::Of("_MinFadeDistSqr"), maxFadeSqr = PropertyId::Of("_MaxFadeDistSqr");
     SetViewInputs(kMargin);
-    SetBladeInputs(Id().minFadeSqr, _minFadeDistanceSqr, Id().maxFadeSqr, _maxFadeDistanceSqr);
+    SetBladeInputs(minFadeSqr, _minFadeDistanceSqr, maxFadeSqr, _maxFadeDistanceSqr);
 }
 
 }  // namespace meadow
