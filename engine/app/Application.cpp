@@ -167,8 +167,7 @@ int Application::Run() {
     std::string shot = _options.screenshotPath;
     if (shot.empty() && _headless && _platform->hasGL()) shot = "out/meadow-screenshot.png";
 
-    _frameMs.clear();
-    if (frameLimit > 0) _frameMs.reserve(static_cast<std::size_t>(std::min<std::int64_t>(frameLimit, 1 << 20)));
+    _frameMs.Clear();
     double last = _platform->Now();
     for (;;) {
         double now = _platform->Now();
@@ -181,7 +180,7 @@ int Application::Run() {
         // The last frame is read back before the swap, while the back buffer still holds it.
         if (done && !shot.empty()) CaptureScreenshot(shot);
         _platform->Present();
-        _frameMs.push_back(static_cast<float>((_platform->Now() - now) * 1000.0));
+        _frameMs.Add(static_cast<float>((_platform->Now() - now) * 1000.0));
         if (_startupMs < 0)
             _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
         if (done) break;
@@ -260,14 +259,9 @@ void Application::WriteReport(double wallSeconds) {
         {"autoplay", _options.autoplay},
         {"startupMs", _startupMs},
     };
-    std::vector<float> sorted = _frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double q) {
-        if (sorted.empty()) return 0.0;
-        const auto i = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
-        return static_cast<double>(sorted[std::min(i, sorted.size() - 1)]);
-    };
-    j["frameMs"] = {{"median", at(0.5)}, {"p95", at(0.95)}, {"max", sorted.empty() ? 0.0 : sorted.back()}};
+    j["frameMs"] = {{"median", _frameMs.Quantile(0.5)},
+                    {"p95", _frameMs.Quantile(0.95)},
+                    {"max", static_cast<double>(_frameMs.max())}};
     RunReport::Fill(j);
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/app/AppOptions.h"
+#include "engine/app/FrameTimeStats.h"
 #include "engine/app/FrameLoop.h"
 
 namespace meadow {
@@ -65,7 +66,7 @@ private:
     int _sceneIndex = 0;
     std::int64_t _frames = 0;
     // Wall time of each frame, for the report's median, 95th percentile and worst.
-    std::vector<float> _frameMs;
+    FrameTimeStats _frameMs;
     double _startupMs = -1.0;
     std::string _screenshotWritten;
     std::string _reportWritten;
