@@ -175,14 +175,15 @@ int Application::Run() {
         last = now;
         _loop.Frame(dt);
         ++_frames;
+        // Taken before any capture: writing a screenshot is not part of starting up.
+        if (_startupMs < 0)
+            _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
         bool done = _quitRequested || (frameLimit > 0 && _frames >= frameLimit) ||
                     (_options.seconds > 0 && Time::timeAsDouble() + 1e-9 >= _options.seconds);
         // The last frame is read back before the swap, while the back buffer still holds it.
         if (done && !shot.empty()) CaptureScreenshot(shot);
         _platform->Present();
         _frameMs.Add(static_cast<float>((_platform->Now() - now) * 1000.0));
-        if (_startupMs < 0)
-            _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
         if (done) break;
 
         if (_pendingScene >= 0) {

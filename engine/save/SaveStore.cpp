@@ -142,6 +142,9 @@ struct SaveStore::Impl {
     bool clearPending = false;
     bool writeFailing = false;
     bool reported = false;
+    // The background connection's first write may still be on its way.
+    bool settingUp = false;
+    std::string firstWrite;
     Clock::time_point busySince;
 
     ~Impl() { Disconnect(true); }
@@ -151,6 +154,7 @@ struct SaveStore::Impl {
     // `fold`: let the last connection copy the log back into the file as it closes. Not for a
     // file this session must leave exactly as it found it.
     void Disconnect(bool fold) {
+        settingUp = false;
         for (sqlite3_stmt** stmt : {&upsert, &erase, &begin, &commit, &rollback}) {
             sqlite3_finalize(*stmt);
             *stmt = nullptr;
@@ -349,15 +353,50 @@ struct SaveStore::Impl {
 
         // Every other write to the file than the game's own values happens on the background
         // connection: making the table and stamping the version.
-        const std::string firstWrite = format == Format::Fresh ? std::string(kCreateTable) + "; " + kStamp : kStamp;
+        firstWrite = format == Format::Fresh ? std::string(kCreateTable) + "; " + kStamp : kStamp;
         checkpointer = std::make_unique<WalCheckpointer>(path, firstWrite, kStamp);
-        rc = checkpointer->Start(kStartTimeout, reason);
-        if (rc != SQLITE_OK) {
+        if ((rc = checkpointer->Launch(reason)) != SQLITE_OK) {
             checkpointer.reset();
-            const int primary = rc & 0xff;
-            return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Outcome::Unreadable : Outcome::Unwritable;
+            return Outcome::Unwritable;
         }
+        // The values are read: the game goes on while that write syncs, and the first thing
+        // that needs the file finishes the set-up.
+        settingUp = true;
+        return Outcome::Ok;
+    }
 
+    // Waits for the background connection's first write, then readies the game's connection.
+    // True once writes can go to the file. A disk that is full, or failing, may recover: the
+    // set-up is tried again with the next write, and the changes meanwhile wait in `pending`.
+    // Any other failure leaves the values loaded, in memory for the rest of the session.
+    bool FinishSetup() {
+        if (!settingUp) return db != nullptr;
+        std::string reason;
+        int rc = SQLITE_OK;
+        if (!checkpointer) {
+            checkpointer = std::make_unique<WalCheckpointer>(path, firstWrite, kStamp);
+            rc = checkpointer->Launch(reason);
+        }
+        if (rc == SQLITE_OK) rc = checkpointer->AwaitStart(kStartTimeout, reason);
+        if (rc == SQLITE_OK && (rc = PrepareWrites()) != SQLITE_OK) reason = Error();
+        if (rc == SQLITE_OK) {
+            settingUp = false;
+            return true;
+        }
+        checkpointer.reset();
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_FULL || primary == SQLITE_IOERR) {
+            writeFailing = true;
+            ReportUnwritable(reason);
+            return false;
+        }
+        Disconnect(false);
+        ReportUnwritable(reason);
+        return false;
+    }
+
+    int PrepareWrites() {
+        int rc;
         if ((rc = Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK || (rc = Exec(kJournalSizeLimit)) != SQLITE_OK ||
             (rc = Prepare("INSERT INTO ints(key, value) VALUES(?1, ?2) "
                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
@@ -365,12 +404,11 @@ struct SaveStore::Impl {
             (rc = Prepare("DELETE FROM ints WHERE key = ?1", &erase)) != SQLITE_OK ||
             (rc = Prepare("BEGIN IMMEDIATE", &begin)) != SQLITE_OK ||
             (rc = Prepare("COMMIT", &commit)) != SQLITE_OK || (rc = Prepare("ROLLBACK", &rollback)) != SQLITE_OK) {
-            reason = Error();
-            return Outcome::Unwritable;
+            return rc;
         }
         // Replaces the library's own checkpointing, which would sync the disk inside a write.
         sqlite3_wal_hook(db, &Impl::OnCommit, this);
-        return Outcome::Ok;
+        return SQLITE_OK;
     }
 
     // Loads the file through a connection that cannot write. Ok with `format` set, or why not.
@@ -454,7 +492,10 @@ struct SaveStore::Impl {
     }
 
     void Write(std::string_view key, std::optional<int> value) {
-        if (!db) return;
+        if (!FinishSetup()) {
+            if (db) pending.insert_or_assign(std::string(key), value);
+            return;
+        }
         int rc;
         if (pending.empty() && !clearPending) {
             rc = WriteOne(key, value);
@@ -476,7 +517,10 @@ struct SaveStore::Impl {
 
     void EraseAll() {
         pending.clear();
-        if (!db) return;
+        if (!FinishSetup()) {
+            clearPending = db != nullptr;
+            return;
+        }
         const int rc = Exec("DELETE FROM ints");
         clearPending = rc != SQLITE_OK;
         writeFailing = clearPending;
@@ -490,7 +534,8 @@ struct SaveStore::Impl {
                   "); progress is kept in memory for this session");
     }
 
-    std::optional<std::string> Pragma(const char* sql) const {
+    std::optional<std::string> Pragma(const char* sql) {
+        FinishSetup();
         if (!db) return std::nullopt;
         sqlite3_stmt* stmt = nullptr;
         std::optional<std::string> result;
@@ -599,7 +644,10 @@ void SaveStore::Clear() {
 
 void SaveStore::SetCommitObserver(CommitObserver observer) { _impl->observer = std::move(observer); }
 
-bool SaveStore::persistent() const { return _impl->db != nullptr && !_impl->writeFailing; }
+bool SaveStore::persistent() const {
+    _impl->FinishSetup();
+    return _impl->db != nullptr && !_impl->writeFailing;
+}
 
 const std::string& SaveStore::path() const { return _impl->path; }
 
@@ -611,6 +659,7 @@ int SaveStore::SynchronousLevel() const {
 }
 
 bool SaveStore::WaitForCheckpoints(int timeoutMs) const {
+    _impl->FinishSetup();
     return !_impl->checkpointer || _impl->checkpointer->WaitUntilIdle(std::chrono::milliseconds(timeoutMs));
 }
 

@@ -60,14 +60,19 @@ WalCheckpointer::~WalCheckpointer() {
     if (_thread.joinable()) _thread.join();
 }
 
-int WalCheckpointer::Start(std::chrono::milliseconds timeout, std::string& error) {
-    std::unique_lock lock(_mutex);
+int WalCheckpointer::Launch(std::string& error) {
+    std::lock_guard lock(_mutex);
     try {
         _thread = std::thread([this] { Run(); });
     } catch (const std::system_error& e) {
         error = std::string("no thread for the background copy: ") + e.what();
         return SQLITE_ERROR;
     }
+    return SQLITE_OK;
+}
+
+int WalCheckpointer::AwaitStart(std::chrono::milliseconds timeout, std::string& error) {
+    std::unique_lock lock(_mutex);
     if (!_started.wait_for(lock, timeout, [this] { return _state != State::Starting; })) {
         error = "the first write did not finish in time";
         return SQLITE_BUSY;

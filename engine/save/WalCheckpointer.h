@@ -32,9 +32,11 @@ public:
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-    // Starts the thread and waits until its first write is committed. Returns the library's
-    // result code (SQLITE_OK on success), with `error` saying what failed.
-    int Start(std::chrono::milliseconds timeout, std::string& error);
+    // Starts the thread, which makes its first write on its own. Returns the library's result
+    // code (SQLITE_OK on success), with `error` saying what failed.
+    int Launch(std::string& error);
+    // Waits until the first write is committed; the result as for Launch.
+    int AwaitStart(std::chrono::milliseconds timeout, std::string& error);
 
     // Told after each commit, with the pages now in the log; once there are enough, the log
     // is copied back and restarted right after this write. Safe in the library's callbacks.
