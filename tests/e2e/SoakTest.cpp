@@ -5,8 +5,9 @@
 // Memory is judged two ways, since the bot keeps buying and the meadow keeps growing:
 //  - the long-running process ends no bigger than a fresh one holding the same meadow, give or
 //    take what a long life costs an allocator;
-//  - a whole meadow left to itself (the same save, no bot) stays flat after warm-up, but for the
-//    run's frame-time record, 4 bytes a frame, which the run report's median needs.
+//  - a whole meadow left to itself (the same save, no bot) stays flat after warm-up.
+// Under a sanitizer the freed blocks wait in the sanitizer's quarantine, so resident memory
+// says nothing there; the run and its log are still checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -29,6 +30,12 @@ namespace meadow {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsMeaningful = false;
+#else
+constexpr bool kMemoryIsMeaningful = true;
+#endif
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -114,6 +121,12 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
     ASSERT_GE(played.rssKiB.size(), 10u);
 
     // The same meadow in a fresh process, played a minute.
+    if (!kMemoryIsMeaningful) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        GTEST_SKIP() << "built with a sanitizer, whose quarantine holds freed memory, so resident size is not judged";
+    }
+
     const Sampled fresh = RunSampled({"--null", "--autoplay", "--seconds", "60", "--save", save}, dir);
     ASSERT_EQ(fresh.status, 0) << fresh.err;
     ASSERT_FALSE(fresh.rssKiB.empty());
@@ -121,11 +134,9 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
     // The last fifth of the run, its most: the very last samples may fall in the teardown.
     const long endKiB = *std::max_element(
         played.rssKiB.end() - static_cast<std::ptrdiff_t>(played.rssKiB.size() / 5 + 1), played.rssKiB.end());
-    const long frames = played.report.value("frames", 0L);
-    const long recordKiB = frames * 4 / 1024;
     RecordProperty("end_rss_kib", static_cast<int>(endKiB));
     RecordProperty("fresh_rss_kib", static_cast<int>(freshKiB));
-    EXPECT_LE(endKiB, freshKiB * 13 / 10 + recordKiB)
+    EXPECT_LE(endKiB, freshKiB * 13 / 10)
         << "after " << seconds << " s of play the process holds " << endKiB << " KiB; a fresh one with the same meadow "
         << freshKiB << " KiB";
 
@@ -137,9 +148,8 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
     const std::size_t warm = idle.rssKiB.size() / 5;
     const long warmKiB = idle.rssKiB[warm];
     const long peakKiB = *std::max_element(idle.rssKiB.begin() + static_cast<std::ptrdiff_t>(warm), idle.rssKiB.end());
-    const long idleFrames = idle.report.value("frames", 0L);
     RecordProperty("idle_growth_kib", static_cast<int>(peakKiB - warmKiB));
-    EXPECT_LE(peakKiB - warmKiB, idleFrames * 4 / 1024 + 1024)
+    EXPECT_LE(peakKiB - warmKiB, 1024)
         << "an idle meadow grew from " << warmKiB << " to " << peakKiB << " KiB after warm-up";
 
     std::error_code ec;
