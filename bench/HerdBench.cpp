@@ -240,6 +240,17 @@ void BM_CellDisable(benchmark::State& state) {
     Meadow& m = Shared(100);
     const Grid& grid = *GridManager::instance()->grid();
     std::uint64_t allocs = 0, disabled = 0;
+    // Warm: every cell eaten once and grown back, so as many regrowth frames are kept as a
+    // whole grazed meadow needs. What that first round cost is reported on its own.
+    std::uint64_t coldAllocs = 0, coldDisabled = 0;
+    for (const auto& cell : grid.cells)
+        if (cell && cell->enabled) {
+            const std::uint64_t before = bench::AllocationCount();
+            cell->Disable();
+            coldAllocs += bench::AllocationCount() - before;
+            ++coldDisabled;
+        }
+    for (int i = 0; i < 200; ++i) m.Frame();
     std::size_t next = 0;
     for (auto _ : state) {
         Cell* cell = nullptr;
@@ -257,6 +268,8 @@ void BM_CellDisable(benchmark::State& state) {
         ++disabled;
     }
     state.counters["allocs_per_disable"] = disabled ? static_cast<double>(allocs) / static_cast<double>(disabled) : 0.0;
+    state.counters["cold_allocs_per_disable"] =
+        coldDisabled ? static_cast<double>(coldAllocs) / static_cast<double>(coldDisabled) : 0.0;
 }
 BENCHMARK(BM_CellDisable)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 

@@ -16,34 +16,34 @@ public:
 
     // Returns an id for RemoveListener.
     int AddListener(Listener fn) {
-        _listeners.push_back({++_nextId, std::move(fn)});
+        // While raising, the list is not touched: growing it would move a running listener.
+        (_depth > 0 ? _added : _listeners).push_back({++_nextId, std::move(fn)});
         return _nextId;
     }
     void RemoveListener(int id) {
         for (auto& l : _listeners)
-            if (l.id == id) l.fn = nullptr;
+            if (l.id == id) l.live = false;
+        for (auto& l : _added)
+            if (l.id == id) l.live = false;
         Compact();
     }
     void RemoveAllListeners() {
-        for (auto& l : _listeners) l.fn = nullptr;
+        for (auto& l : _listeners) l.live = false;
+        for (auto& l : _added) l.live = false;
         Compact();
     }
     std::size_t listenerCount() const {
         std::size_t n = 0;
-        for (auto& l : _listeners) n += static_cast<bool>(l.fn);
+        for (auto& l : _listeners) n += l.live;
+        for (auto& l : _added) n += l.live;
         return n;
     }
 
     void Invoke(Args... args) {
         ++_depth;
         const std::size_t count = _listeners.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            // Copy: a listener may remove itself (or others) while running.
-            if (_listeners[i].fn) {
-                Listener fn = _listeners[i].fn;
-                fn(args...);
-            }
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            if (_listeners[i].live) _listeners[i].fn(args...);
         --_depth;
         Compact();
     }
@@ -52,12 +52,18 @@ private:
     struct Entry {
         int id;
         Listener fn;
+        bool live = true;
     };
+    // A removed listener may be the one running, so it is let go of once no raise is under way.
     void Compact() {
         if (_depth > 0) return;
-        std::erase_if(_listeners, [](const Entry& e) { return !e.fn; });
+        std::erase_if(_listeners, [](const Entry& e) { return !e.live; });
+        for (Entry& e : _added)
+            if (e.live) _listeners.push_back(std::move(e));
+        _added.clear();
     }
     std::vector<Entry> _listeners;
+    std::vector<Entry> _added;  // added while raising
     int _nextId = 0;
     int _depth = 0;
 };

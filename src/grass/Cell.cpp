@@ -10,12 +10,8 @@ void Cell::Disable() {
     if (!enabled) return;
     enabled = false;
     if (!_grassPainter) return;
-    // The callback holds the cell, so its index list outlives the routine whatever happens
-    // to the grid meanwhile.
-    if (std::shared_ptr<Cell> self = _self.lock())
-        _grassPainter->TemporaryHideGrassByIndices(grassIndices, [self] { self->Enable(); });
-    else
-        _grassPainter->TemporaryHideGrassByIndices(grassIndices, [this] { Enable(); });
+    // Holding the cell keeps its index list alive for the wait whatever happens to the grid.
+    _grassPainter->TemporaryHideCell(*this, _self.lock());
 }
 
 }  // namespace meadow

@@ -334,15 +334,29 @@ void GrassField::TemporaryHideGrassByIndices(const std::vector<int>& indices, st
 }
 
 Routine GrassField::HideGrass(const std::vector<int>& indices, std::function<void()> onComplete) {
+    SetHeights(indices, kHiddenY);
+    co_await Wait(_grassRegenerationTime);
+    SetHeights(indices, 0.f);
+    if (onComplete) onComplete();
+}
+
+void GrassField::TemporaryHideCell(Cell& cell, std::shared_ptr<Cell> keep) {
+    StartRoutine(HideCell(&cell, std::move(keep)));
+}
+
+// Takes the cell itself rather than a callback, so a meal costs nothing but its (pooled) frame.
+Routine GrassField::HideCell(Cell* cell, [[maybe_unused]] std::shared_ptr<Cell> keep) {
+    SetHeights(cell->grassIndices, kHiddenY);
+    co_await Wait(_grassRegenerationTime);
+    SetHeights(cell->grassIndices, 0.f);
+    cell->Enable();
+}
+
+void GrassField::SetHeights(const std::vector<int>& indices, float y) {
     const std::size_t n = vertices.size();
     for (int i : indices)
-        if (static_cast<std::size_t>(i) < n) vertices[static_cast<std::size_t>(i)].y = kHiddenY;
+        if (static_cast<std::size_t>(i) < n) vertices[static_cast<std::size_t>(i)].y = y;
     if (_grassRenderer) _grassRenderer->Repaint();
-    co_await Wait(_grassRegenerationTime);
-    for (int i : indices)
-        if (static_cast<std::size_t>(i) < vertices.size()) vertices[static_cast<std::size_t>(i)].y = 0.f;
-    if (_grassRenderer) _grassRenderer->Repaint();
-    if (onComplete) onComplete();
 }
 
 }  // namespace meadow

@@ -49,6 +49,9 @@ public:
     // Hides the listed points at once and shows them again after the regrowth time, then calls
     // `onComplete`. The list is read, not copied, so it must outlive the routine.
     void TemporaryHideGrassByIndices(const std::vector<int>& indices, std::function<void()> onComplete);
+    // The same for an eaten cell, which is enabled again when its grass stands. `keep` (may be
+    // empty) holds the cell, and so its list, for the wait.
+    void TemporaryHideCell(Cell& cell, std::shared_ptr<Cell> keep);
     // Files every point (hidden ones too) into the cell under it, then drops empty cells.
     void WriteGrassIndicesInGridCells(Grid& grid) const;
 
@@ -95,6 +98,8 @@ private:
     void ForceGrassGrowth();
     void ClearPoints();
     Routine HideGrass(const std::vector<int>& indices, std::function<void()> onComplete);
+    Routine HideCell(Cell* cell, std::shared_ptr<Cell> keep);
+    void SetHeights(const std::vector<int>& indices, float y);
 
     Ref<GrassRenderer> _grassRenderer;
     Ref<MeshFilter> _meshFilter;
