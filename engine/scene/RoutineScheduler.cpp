@@ -44,7 +44,8 @@ void* Routine::promise_type::operator new(std::size_t size) {
     if (!head) {
         const std::size_t bytes = (c + 1) * kFrameStep;
         const std::size_t count = tSlab[c] = tSlab[c] ? std::min(tSlab[c] * 2, kMaxSlab) : 1;
-        auto* slab = static_cast<unsigned char*>(::operator new(bytes * count));
+        const std::size_t slabBytes = bytes * count;
+        auto* slab = static_cast<unsigned char*>(::operator new(slabBytes));
         for (std::size_t i = count; i-- > 0;) head = ::new (slab + i * bytes) FreeFrame{head};
     }
     FreeFrame* f = head;
