@@ -57,10 +57,7 @@
 #include "src/player/AgentMovement.h"
 #include "support/AllocCounter.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define MEADOW_CALLGRIND 1
-#endif
+#include "support/Callgrind.h"
 
 namespace meadow {
 namespace {
@@ -138,17 +135,8 @@ void Install() {
 }
 }  // namespace glcount
 
-#ifdef MEADOW_CALLGRIND
-void Collect(bool on) {
-    static bool collecting = false;
-    if (on != collecting) CALLGRIND_TOGGLE_COLLECT;
-    collecting = on;
-}
-void Dump(const std::string& label) { CALLGRIND_DUMP_STATS_AT(label.c_str()); }
-#else
-void Collect(bool) {}
-void Dump(const std::string&) {}
-#endif
+using bench::Collect;
+using bench::Dump;
 
 Camera* MainCamera(Scene& scene) {
     for (Camera* c : scene.FindObjectsOfType<Camera>())

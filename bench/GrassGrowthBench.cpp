@@ -19,10 +19,7 @@
 #include "src/grass/GrassField.h"
 #include "src/grass/GridManager.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define MEADOW_CALLGRIND 1
-#endif
+#include "support/Callgrind.h"
 
 namespace meadow {
 namespace {

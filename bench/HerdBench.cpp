@@ -40,10 +40,8 @@
 #include "src/herd/SheepManager.h"
 #include "support/AllocCounter.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define MEADOW_CALLGRIND 1
-#endif
+#include "support/BenchRandom.h"
+#include "support/Callgrind.h"
 
 namespace meadow {
 namespace {
@@ -51,28 +49,10 @@ namespace {
 constexpr float kSide = 40.f;
 constexpr float kStep = 0.02f;
 
-struct Rng {
-    std::uint64_t s;
-    float Next01() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return static_cast<float>((s * 2685821657736338717ull) >> 40) / static_cast<float>(1ull << 24);
-    }
-    float Range(float a, float b) { return a + (b - a) * Next01(); }
-};
+using bench::Rng;
 
-#ifdef MEADOW_CALLGRIND
-void Collect(bool on) {
-    static bool collecting = false;
-    if (on != collecting) CALLGRIND_TOGGLE_COLLECT;
-    collecting = on;
-}
-void Dump(const std::string& label) { CALLGRIND_DUMP_STATS_AT(label.c_str()); }
-#else
-void Collect(bool) {}
-void Dump(const std::string&) {}
-#endif
+using bench::Collect;
+using bench::Dump;
 
 // Brackets the herd's step: one is made before every sheep and one after, and fixed steps
 // run in creation order.

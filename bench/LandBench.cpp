@@ -36,6 +36,7 @@
 #include "src/grass/GrassField.h"
 #include "src/grass/GridManager.h"
 #include "src/land/FenceGenerator.h"
+#include "support/BenchRandom.h"
 #include "support/AllocCounter.h"
 
 namespace meadow {
@@ -46,15 +47,7 @@ constexpr float kFactor = 0.1f;
 Vec2 LandAt(int level) { return kMinLand + kMinLand * kFactor * static_cast<float>(level); }
 Vec3 CenterOf(Vec2 size) { return {0.f, 0.f, -size.y * 0.5f}; }
 
-struct Rng {
-    std::uint64_t s = 0x9e3779b97f4a7c15ull;
-    float Next01() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return static_cast<float>((s * 2685821657736338717ull) >> 40) / static_cast<float>(1ull << 24);
-    }
-};
+using bench::Rng;
 
 // Walks to random points of the current meadow, one after the other.
 class Wanderer : public Component {

@@ -37,10 +37,8 @@
 #include "support/AllocCounter.h"
 #include "support/AllocsPerIteration.h"
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define MEADOW_CALLGRIND 1
-#endif
+#include "support/BenchRandom.h"
+#include "support/Callgrind.h"
 
 namespace meadow {
 namespace {
@@ -48,17 +46,7 @@ namespace {
 constexpr float kAreaPerAgent = 3.6f;
 constexpr float kObstacleSpacing = 10.f;
 
-// Small deterministic generator, so every run walks the same herd.
-struct Rng {
-    std::uint64_t s;
-    float Next01() {
-        s ^= s >> 12;
-        s ^= s << 25;
-        s ^= s >> 27;
-        return static_cast<float>((s * 2685821657736338717ull) >> 40) / static_cast<float>(1ull << 24);
-    }
-    float Range(float a, float b) { return a + (b - a) * Next01(); }
-};
+using bench::Rng;
 
 float SideFor(int agents) { return std::sqrt(kAreaPerAgent * static_cast<float>(agents)); }
 
@@ -243,17 +231,8 @@ BENCHMARK(BM_Rebuild)->Arg(10)->Arg(20)->Arg(40)->Arg(70)->Arg(100)->Unit(benchm
 
 // --- Instruction counts under callgrind ---------------------------------------------------
 
-#ifdef MEADOW_CALLGRIND
-void Collect(bool on) {
-    static bool collecting = false;
-    if (on != collecting) CALLGRIND_TOGGLE_COLLECT;
-    collecting = on;
-}
-void Dump(const std::string& label) { CALLGRIND_DUMP_STATS_AT(label.c_str()); }
-#else
-void Collect(bool) {}
-void Dump(const std::string&) {}
-#endif
+using bench::Collect;
+using bench::Dump;
 
 // Labels read by bench/nav_callgrind.sh: "<scenario> frames=<n> agents=<n>".
 void MeasureFrames(Meadow& m, const std::string& scenario, int frames) {
