@@ -6,6 +6,7 @@
 // MEADOW_CRASH_SEED=<n> replays the moments of a failed run; the seed is printed on failure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include "tests/support/FileBytes.h"
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -32,10 +33,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Values = std::map<std::string, int>;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
 
 struct Killed {
     bool killed = false;  // false: the run ended by itself first

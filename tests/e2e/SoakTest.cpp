@@ -10,6 +10,7 @@
 // says nothing there; the run and its log are still checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include "tests/support/FileBytes.h"
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,10 +38,7 @@ constexpr bool kMemoryIsMeaningful = false;
 constexpr bool kMemoryIsMeaningful = true;
 #endif
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
 
 long ResidentKiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

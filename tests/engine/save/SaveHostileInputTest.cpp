@@ -21,20 +21,15 @@
 
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
+#include "tests/support/FileBytes.h"
 
 namespace meadow {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
     std::vector<fs::path> found;

@@ -1,6 +1,7 @@
 #include "engine/save/SaveStore.h"
 
 #include "engine/core/Log.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 int DiagLinesNaming(const LogCapture& log, const std::string& fragment) {
     return static_cast<int>(std::count_if(log.diag().begin(), log.diag().end(), [&](const LogLine& line) {
