@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -336,6 +337,26 @@ void SteadyFrame(benchmark::State& state) {
     const auto& stats = run.scene->GetSystem<RenderSystem>().lastFrame();
     state.counters["draws"] = stats.drawCalls;
     state.counters["shadow_draws"] = stats.shadowDrawCalls;
+    // Who makes the frame's allocations: further frames (MEADOW_ATTRIBUTED_FRAMES, 600 by
+    // default) with each allocation's call stack looked at, which is slow, so apart from the
+    // timed ones. With MEADOW_ALLOC_TRACE set the stacks of those not the driver's are printed,
+    // with a line "frame N" every thousand frames.
+    if (bench::CountsCAllocator()) {
+        const char* env = std::getenv("MEADOW_ATTRIBUTED_FRAMES");
+        const int frames = std::max(1, env ? std::atoi(env) : 600);
+        const bool trace = std::getenv("MEADOW_ALLOC_TRACE") != nullptr;
+        bench::AttributeToGlDriver(true);
+        const auto all = bench::AttributedAllocationCount(), driver = bench::DriverAllocationCount();
+        for (int i = 0; i < frames; ++i) {
+            if (trace && i % 1000 == 0) std::fprintf(stderr, "frame %d\n", i);
+            run.Frame();
+        }
+        bench::AttributeToGlDriver(false);
+        const double allPer = static_cast<double>(bench::AttributedAllocationCount() - all) / frames;
+        const double driverPer = static_cast<double>(bench::DriverAllocationCount() - driver) / frames;
+        state.counters["driver_allocs/frame"] = driverPer;
+        state.counters["other_allocs/frame"] = allPer - driverPer;
+    }
     state.SetLabel(draw ? "headless 540x960" : "null");
 }
 BENCHMARK(SteadyFrame)->ArgName("draw")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,14 @@
 #include "support/AllocCounter.h"
 
+#include <execinfo.h>
+#include <link.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -23,12 +28,91 @@ std::atomic<std::uint64_t> g_allocations{0};
 // Initial-exec: reading it must never allocate, not even on a thread's first call.
 thread_local std::uint64_t t_allocations __attribute__((tls_model("initial-exec"))) = 0;
 
+// The driver's code, as address ranges of its libraries' executable segments.
+struct Range {
+    std::uintptr_t begin, end;
+};
+constexpr int kMaxRanges = 64;
+Range g_driver[kMaxRanges];
+std::atomic<int> g_driverRanges{0};
+std::atomic<bool> g_attributing{false};
+std::atomic<std::uint64_t> g_attributed{0};
+std::atomic<std::uint64_t> g_driverAllocations{0};
+// Set while a thread walks its stack: the walk itself may allocate, once, loading the unwinder.
+thread_local bool t_walking __attribute__((tls_model("initial-exec"))) = false;
+
+bool IsDriverLibrary(const char* path) {
+    if (!path || !*path) return false;
+    for (const char* part : {"/dri/", "libgallium", "libLLVM", "libglapi", "libGLX_mesa", "libEGL_mesa",
+                             "libGLdispatch", "libGLX.so", "libGL.so", "libEGL.so", "libOpenGL.so"})
+        if (std::strstr(path, part)) return true;
+    return false;
+}
+
+int CollectDriverRanges(dl_phdr_info* info, std::size_t, void*) {
+    if (!IsDriverLibrary(info->dlpi_name)) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+        const int n = g_driverRanges.load(std::memory_order_relaxed);
+        if (n == kMaxRanges) return 1;
+        g_driver[n].begin = info->dlpi_addr + ph.p_vaddr;
+        g_driver[n].end = g_driver[n].begin + ph.p_memsz;
+        g_driverRanges.store(n + 1, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
+// MEADOW_ALLOC_TRACE set: the stack of each allocation not the driver's goes to stderr.
+bool g_trace = false;
+
+bool DriverOnStack() {
+    void* frames[64];
+    const int depth = backtrace(frames, 64);
+    const int ranges = g_driverRanges.load(std::memory_order_acquire);
+    for (int f = 0; f < depth; ++f) {
+        const auto pc = reinterpret_cast<std::uintptr_t>(frames[f]);
+        for (int r = 0; r < ranges; ++r)
+            if (pc >= g_driver[r].begin && pc < g_driver[r].end) return true;
+    }
+    if (g_trace) {
+        static const char kHeading[] = "allocation outside the GL driver:\n";
+        (void)!write(2, kHeading, sizeof kHeading - 1);
+        backtrace_symbols_fd(frames, depth, 2);  // writes straight to the descriptor, no heap
+    }
+    return false;
+}
+
 inline void Count() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     ++t_allocations;
+    if (g_attributing.load(std::memory_order_relaxed) && !t_walking) {
+        t_walking = true;
+        g_attributed.fetch_add(1, std::memory_order_relaxed);
+        if (DriverOnStack()) g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+        t_walking = false;
+    }
 }
 
 } // namespace
+
+bool meadow::bench::AttributeToGlDriver(bool on) {
+    if (!on || !CountsCAllocator()) {
+        g_attributing.store(false, std::memory_order_release);
+        return false;
+    }
+    if (g_driverRanges.load(std::memory_order_relaxed) == 0) dl_iterate_phdr(&CollectDriverRanges, nullptr);
+    // The first walk loads the unwinder, which allocates: do it before counting starts.
+    t_walking = true;
+    void* warm[4];
+    backtrace(warm, 4);
+    t_walking = false;
+    g_trace = std::getenv("MEADOW_ALLOC_TRACE") != nullptr;
+    g_attributing.store(true, std::memory_order_release);
+    return g_driverRanges.load(std::memory_order_relaxed) > 0;
+}
+std::uint64_t meadow::bench::DriverAllocationCount() { return g_driverAllocations.load(std::memory_order_relaxed); }
+std::uint64_t meadow::bench::AttributedAllocationCount() { return g_attributed.load(std::memory_order_relaxed); }
 
 std::uint64_t meadow::bench::AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
 std::uint64_t meadow::bench::ThreadAllocationCount() { return t_allocations; }

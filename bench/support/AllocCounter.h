@@ -18,4 +18,18 @@ std::uint64_t ThreadAllocationCount();
 // Whether the C allocator is counted too (false only in sanitizer builds).
 bool CountsCAllocator();
 
+// Sorting allocations by who asked for them. While on, every counted allocation walks its own
+// call stack, and one with the GL driver's code anywhere on it (Mesa's driver, its LLVM, the
+// GL dispatch libraries; not libepoxy, which is the engine's loader) is counted as the
+// driver's. The driver's libraries are looked up when it is switched on, so switch it on
+// after the GL context exists. A stack walk costs microseconds: measure time with it off.
+// Returns whether any driver library was found (with none, every allocation counts as not
+// the driver's); with the C allocator not counted it stays off. With MEADOW_ALLOC_TRACE set
+// in the environment, the call stack of each allocation that is not the driver's is printed
+// to stderr.
+bool AttributeToGlDriver(bool on);
+// Allocations made while attribution was on: with the driver on the stack, and all of them.
+std::uint64_t DriverAllocationCount();
+std::uint64_t AttributedAllocationCount();
+
 } // namespace meadow::bench
