@@ -12,6 +12,8 @@ namespace meadow {
 
 namespace {
 constexpr float kGravity = -9.81f;
+// Beyond this many the list grows as it needs to.
+constexpr int kReservedCap = 4096;
 } // namespace
 
 float ParticleSystem::Range::Sample() const { return min == max ? min : Random::Range(min, max); }
@@ -40,6 +42,9 @@ void ParticleSystem::Spawn(int count) {
     const int room = std::max(0, maxParticles - particleCount());
     count = std::min(count, room);
     if (count <= 0) return;
+    // Room for the cap at the first spawn, so a system's later bursts never grow the list.
+    if (_particles.capacity() < static_cast<std::size_t>(maxParticles))
+        _particles.reserve(static_cast<std::size_t>(std::min(maxParticles, kReservedCap)));
     const Transform& t = transform();
     const Quat rot = t.rotation();
     const Vec3 origin = t.position();
