@@ -16,6 +16,7 @@
 // the grass frames, with collection switched on only around the measured frames.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,9 +184,17 @@ int PointsInView(const GrassField& field, const GrassRenderer& r, const Camera& 
 
 // The assembled meadow from a save holding the house level and the herd, past its load and
 // its tap to play, with the shepherd walking a slow circle so the herd follows and grazes.
+// A folder of its own for each run's save file.
+std::string MakeSaveDir() {
+    char pattern[] = "/tmp/meadow-bench-XXXXXX";
+    return mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+
 struct GameRun {
     std::unique_ptr<Platform> platform;
-    std::unique_ptr<SaveStore> save = SaveStore::InMemory();
+    // A save file as the game keeps one, so the frames count what its writes cost.
+    std::string saveDir = MakeSaveDir();
+    std::unique_ptr<SaveStore> save = saveDir.empty() ? SaveStore::InMemory() : SaveStore::Open(saveDir + "/meadow.db");
     std::unique_ptr<Scene> scene;
     FrameLoop loop;
     AgentMovement* walker = nullptr;
@@ -227,6 +237,9 @@ struct GameRun {
         scene.reset();
         Scene::SetActive(nullptr);
         Services::SetSave(nullptr);
+        save.reset();
+        std::error_code ec;
+        if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
     }
     void Frame() {
         if (walker && walking) {

@@ -1,6 +1,7 @@
 #include "engine/save/SaveStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/save/SqliteHeap.h"
 #include "engine/save/WalCheckpointer.h"
 
 #include <sqlite3.h>
@@ -554,6 +555,8 @@ SaveStore::~SaveStore() = default;
 std::unique_ptr<SaveStore> SaveStore::InMemory() { return std::unique_ptr<SaveStore>(new SaveStore(std::make_unique<Impl>())); }
 
 std::unique_ptr<SaveStore> SaveStore::Open(const std::string& path) {
+    // Before SQLite's first use: a warm store then writes without touching the heap.
+    InstallSqliteHeap();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     if (path.empty()) {
