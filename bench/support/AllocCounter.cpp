@@ -94,7 +94,7 @@ inline void Count() {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool meadow::bench::AttributeToGlDriver(bool on) {
     if (!on || !CountsCAllocator()) {
@@ -206,7 +206,7 @@ void* NewAlignedBlock(std::size_t size, std::align_val_t al) {
     throw std::bad_alloc();
 }
 
-} // namespace
+}  // namespace
 
 void* operator new(std::size_t size) { return NewBlock(size); }
 void* operator new[](std::size_t size) { return NewBlock(size); }

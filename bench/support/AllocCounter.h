@@ -32,4 +32,4 @@ bool AttributeToGlDriver(bool on);
 std::uint64_t DriverAllocationCount();
 std::uint64_t AttributedAllocationCount();
 
-} // namespace meadow::bench
+}  // namespace meadow::bench

@@ -15,8 +15,8 @@ namespace {
 // Each block carries a 16-byte header ahead of what SQLite sees (which keeps SQLite's 8-byte
 // alignment): its size class, or the exact size of a large block.
 struct alignas(16) Header {
-    std::size_t size;   // bytes usable after the header
-    Header* next;       // the free list's link while the block waits
+    std::size_t size;  // bytes usable after the header
+    Header* next;      // the free list's link while the block waits
 };
 static_assert(sizeof(Header) == 16);
 
@@ -100,7 +100,7 @@ int Roundup(int bytes) {
 int Init(void*) { return SQLITE_OK; }
 void Shutdown(void*) {}
 
-} // namespace
+}  // namespace
 
 bool InstallSqliteHeap() {
     static const bool installed = [] {
@@ -114,4 +114,4 @@ SqliteHeapCounts SqliteHeapStats() {
     return {g_heapBlocks.load(std::memory_order_relaxed), g_requests.load(std::memory_order_relaxed)};
 }
 
-} // namespace meadow
+}  // namespace meadow

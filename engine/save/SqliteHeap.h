@@ -18,4 +18,4 @@ struct SqliteHeapCounts {
 };
 SqliteHeapCounts SqliteHeapStats();
 
-} // namespace meadow
+}  // namespace meadow

@@ -42,5 +42,5 @@ TEST(SqliteHeapTest, WarmStoreWritesWithoutNewHeapBlocks) {
     fs::remove_all(dir, ec);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
