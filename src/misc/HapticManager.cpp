@@ -11,17 +11,23 @@ namespace meadow {
 namespace {
 constexpr const char* kSaveKey = "vibration_on";
 
+}  // namespace
+
 // One pattern through the installed service. A game controller's rumble is not a pattern
-// service: on a desktop the play is only written to the diagnostics.
-void PlayOnce(HapticKind kind) {
+// service: on a desktop the first play of each kind is written to the diagnostics, and later
+// ones are dropped quietly, so a long session's log stays readable.
+void HapticManager::PlayOnce(HapticKind kind) {
     Haptics& service = Services::haptics();
     if (dynamic_cast<GamepadHaptics*>(&service)) {
-        Log::Diag("haptics: " + std::string(HapticKindName(kind)) + " (no haptic-pattern service on this platform)");
+        const unsigned bit = 1u << static_cast<unsigned>(kind);
+        if (_unplayableReported & bit) return;
+        _unplayableReported |= bit;
+        Log::Diag("haptics: " + std::string(HapticKindName(kind)) +
+                  " (no haptic-pattern service on this platform; further plays of it are not reported)");
         return;
     }
     service.Play(kind);
 }
-}  // namespace
 
 void HapticManager::Awake() { Load(); }
 

@@ -46,8 +46,10 @@ private:
     void UpdateUI();
     void Play(HapticKind kind, bool continues);
     Routine MakeContinues(HapticKind kind);
+    void PlayOnce(HapticKind kind);
 
     bool _isOn = true;
+    unsigned _unplayableReported = 0;  // one bit per kind already reported as unplayable
 };
 
 }  // namespace meadow

@@ -171,6 +171,9 @@ TEST(HapticManagerTest, AGameControllerIsNotAPatternService) {
     EXPECT_TRUE(world.log().DiagContains("soft"));
     EXPECT_TRUE(world.log().DiagContains("success"));
     EXPECT_TRUE(world.log().game().empty()) << "nothing in the game's own log";
+    // Each kind is reported once; a long session does not fill the log with them.
+    for (int i = 0; i < 5; ++i) rig.manager->Soft(false);
+    EXPECT_EQ(world.log().diag().size(), 2u);
 }
 
 TEST(SoftHapticTest, TapsLightlyThroughTheManagerWhenThereIsOne) {
