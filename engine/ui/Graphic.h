@@ -17,6 +17,7 @@ struct UiDrawContext {
     float alpha = 1.f;           // the canvas groups above, multiplied
     float pixelsPerUnit = 1.f;   // screen pixels per local unit, for crisp text
     bool snapToPixels = false;   // an unrotated element on a screen overlay
+    bool inWorld = false;        // on a canvas placed in the world, seen through the camera
     GlyphAtlas* atlas = nullptr;
 };
 

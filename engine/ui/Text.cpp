@@ -50,9 +50,22 @@ Vec2 Text::preferredSize() {
     return free.contentSize();
 }
 
-int Text::RasterSize(float size, float pixelsPerUnit) {
-    float px = size * pixelsPerUnit;
-    int n = px <= 48.f ? static_cast<int>(std::lround(px)) : static_cast<int>(std::lround(px / 4.f)) * 4;
+int Text::RasterSize(float size, float pixelsPerUnit, bool inWorld) {
+    const float px = size * pixelsPerUnit;
+    if (!(px > 0.f)) return 4;
+    int n;
+    if (inWorld && px > 16.f) {
+        // The rungs 16 x 2^(k/8), in whole pixels; the nearer of the two around `px`.
+        constexpr float kStepsPerOctave = 8.f;
+        const float k = std::floor(std::log2(px / 16.f) * kStepsPerOctave);
+        const auto rung = [](float step) {
+            return static_cast<int>(std::lround(16.f * std::exp2(step / kStepsPerOctave)));
+        };
+        const int below = rung(k), above = rung(k + 1.f);
+        n = std::log(px / static_cast<float>(below)) <= std::log(static_cast<float>(above) / px) ? below : above;
+    } else {
+        n = px <= 48.f ? static_cast<int>(std::lround(px)) : static_cast<int>(std::lround(px / 4.f)) * 4;
+    }
     return std::clamp(n, 4, 256);
 }
 
@@ -72,7 +85,7 @@ void Text::Emit(UiMeshBuilder& mesh, const TextLayout& lay, Vec2 origin, Rgba ti
         Rgba c = g.color * tint;
         c.a *= ctx.alpha;
         if (c.a <= 0.f) continue;
-        const int px = RasterSize(g.size, ctx.pixelsPerUnit);
+        const int px = RasterSize(g.size, ctx.pixelsPerUnit, ctx.inWorld);
         const GlyphAtlas::Entry* e = ctx.atlas->Find(g.face, g.codepoint, px);
         if (!e || e->width <= 0 || e->height <= 0) continue;
         const float k = g.size / static_cast<float>(px);  // local units per glyph pixel

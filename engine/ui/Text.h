@@ -44,8 +44,11 @@ public:
     const TextLayout& LayoutResolved();
 
     // Glyph bitmaps for a font size of `size` units at `pixelsPerUnit`: exact for small
-    // sizes, in steps of 4 pixels above 48 so scaling text does not flood the atlas.
-    static int RasterSize(float size, float pixelsPerUnit);
+    // sizes, in steps of 4 pixels above 48 so scaling text does not flood the atlas. Text in
+    // the world changes size with every step of the camera; there the sizes above 16 pixels
+    // come in steps of an eighth of an octave (a glyph drawn at most 6 % off its raster),
+    // so a moving camera soon finds every size it needs already in the atlas.
+    static int RasterSize(float size, float pixelsPerUnit, bool inWorld = false);
 
 private:
     const TextLayout& LayoutFor(Vec2 size);

@@ -224,6 +224,7 @@ void UiSystem::BuildMesh() {
         ctx.atlas = _atlas.get();
         if (root.world) {
             ctx.pixelsPerUnit = WorldPixelsPerUnit(ctx.matrix, _view);
+            ctx.inWorld = true;
         } else {
             ctx.pixelsPerUnit = glm::length(glm::vec3(ctx.matrix[0]));
             ctx.snapToPixels = Unrotated(ctx.matrix);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
@@ -124,3 +127,26 @@ TEST(TextLayout, ALabelLaysOutAgainOnlyWhenSomethingChanged) {
 
 } // namespace
 } // namespace meadow
+
+// Glyph raster sizes: screen text exact up to 48 pixels; world text, whose size follows the
+// camera, from a short ladder of sizes, each within 6 % of the size drawn.
+TEST(TextRasterSize, ScreenTextExactWorldTextOnALadder) {
+    using meadow::Text;
+    const struct {
+        float px;
+        int screen;
+    } screen[] = {{0.f, 4}, {3.f, 4}, {10.4f, 10}, {30.f, 30}, {47.6f, 48}, {50.f, 52}, {1000.f, 256}};
+    for (const auto& c : screen) EXPECT_EQ(Text::RasterSize(c.px, 1.f), c.screen) << c.px;
+
+    std::set<int> ladder;
+    int last = 0;
+    for (float px = 4.f; px <= 256.f; px += 0.25f) {
+        const int n = Text::RasterSize(px, 1.f, true);
+        EXPECT_GE(n, last) << "sizes never shrink as the text grows, at " << px;
+        last = n;
+        ladder.insert(n);
+        if (px <= 16.f) EXPECT_EQ(n, std::lround(px)) << px;
+        else EXPECT_NEAR(static_cast<float>(n) / px, 1.f, 0.06f) << px;
+    }
+    EXPECT_LE(ladder.size(), 13u + 32u) << "exact up to 16 pixels, then eight sizes an octave";
+}
