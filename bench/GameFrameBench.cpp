@@ -61,6 +61,7 @@
 #include "support/AllocCounter.h"
 
 #include "support/Callgrind.h"
+#include "support/MeadowRig.h"
 
 namespace meadow {
 namespace {
@@ -184,89 +185,10 @@ int PointsInView(const GrassField& field, const GrassRenderer& r, const Camera& 
 
 // The assembled meadow from a save holding the house level and the herd, past its load and
 // its tap to play, with the shepherd walking a slow circle so the herd follows and grazes.
-// A folder of its own for each run's save file.
-std::string MakeSaveDir() {
-    char pattern[] = "/tmp/meadow-bench-XXXXXX";
-    return mkdtemp(pattern) ? std::string(pattern) : std::string();
-}
-
-struct GameRun {
-    std::unique_ptr<Platform> platform;
-    // A save file as the game keeps one, so the frames count what its writes cost.
-    std::string saveDir = MakeSaveDir();
-    std::unique_ptr<SaveStore> save = saveDir.empty() ? SaveStore::InMemory() : SaveStore::Open(saveDir + "/meadow.db");
-    std::unique_ptr<Scene> scene;
-    FrameLoop loop;
-    AgentMovement* walker = nullptr;
-    bool drawing = false;
-    bool walking = true;
-    float angle = 0.f;
-
-    GameRun(int houseLevel, int sheep, bool draw) : drawing(draw) {
-        PlatformOptions o;
-        o.width = 540;
-        o.height = 960;
-        o.headless = true;
-        o.nullDevice = !draw;
-        o.vsync = false;
-        platform = Platform::Create(o);
-        if (!platform) return;
-        if (draw) glcount::Install();
-        save->SetInt("house_level", houseLevel);
-        save->SetInt("sheep", sheep);
-        Services::SetSave(save.get());
-        Input::Reset();
-        loop.pollInput = [this] {
-            Input::BeginFrame();
-            platform->PumpEvents();
-        };
-        Time::Reset();
-        Time::SetFixedFrameTime(1.f / 60.f);
-        Random::Seed(7);
-        scene = std::make_unique<Scene>("meadow");
-        Scene::SetActive(scene.get());
-        BuildMeadowScene(*scene, MeadowTuning::Current());
-        loop.SetScene(scene.get());
-        for (int i = 0; i < 60; ++i) Frame();  // the load behind its fades
-        if (UIManager* ui = UIManager::instance(); ui && ui->mainMenu) ui->mainMenu->Hide();
-        if (GameManager* game = GameManager::instance())
-            walker = game->shepherd.component()->GetComponent<AgentMovement>();
-    }
-    ~GameRun() {
-        loop.SetScene(nullptr);
-        scene.reset();
-        Scene::SetActive(nullptr);
-        Services::SetSave(nullptr);
-        save.reset();
-        std::error_code ec;
-        if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
-    }
-    void Frame() {
-        if (walker && walking) {
-            angle += 0.01f;
-            walker->Move({std::cos(angle) * 0.6f, std::sin(angle) * 0.6f});
-        }
-        loop.Frame(1.f / 60.f);
-        // Waits for the GPU, as a presented frame would.
-        if (drawing) glFinish();
-        platform->Present();
-    }
-    int Herd() const {
-        SheepManager* herd = SheepManager::instance();
-        return herd ? herd->SheepCount() : 0;
-    }
-    House* house() const {
-        auto all = scene->FindObjectsOfType<House>(true);
-        return all.empty() ? nullptr : all.front();
-    }
-    int HouseLevel() const {
-        House* h = house();
-        return h && h->_upgradeable ? h->_upgradeable->level() : -1;
-    }
-    GrassField* field() const { return GrassField::instance(); }
-    GrassRenderer* grass() const {
-        auto all = scene->FindObjectsOfType<GrassRenderer>();
-        return all.empty() ? nullptr : all.front();
+// The rig, with GL buffer allocations counted once drawn.
+struct GameRun : bench::MeadowRig {
+    GameRun(int houseLevel, int sheep, bool draw) : MeadowRig(houseLevel, sheep, draw) {
+        if (draw && platform) glcount::Install();
     }
     // The blades the kernel appended in the last frame.
     long long Triangles() const {
@@ -314,6 +236,9 @@ struct Tally {
 // Long enough for the herd to spread, the machines to start shearing and the pools and
 // kept lists to reach their size.
 constexpr int kWarmFrames = 600;
+// The steady frame warms for two of the shepherd's laps (628 frames each), so the camera has
+// seen the world's labels from every distance of the lap and their glyphs are in the atlas.
+constexpr int kSteadyWarmFrames = 1300;
 
 void HerdFrame(benchmark::State& state) {
     const int sheep = static_cast<int>(state.range(0));
@@ -339,7 +264,7 @@ void SteadyFrame(benchmark::State& state) {
         state.SkipWithError("no platform (no GL 4.5 context for a drawn run)");
         return;
     }
-    for (int i = 0; i < kWarmFrames; ++i) run.Frame();
+    for (int i = 0; i < kSteadyWarmFrames; ++i) run.Frame();
     const int herd = run.Herd(), level = run.HouseLevel();
     Tally t;
     for (auto _ : state) t.Run([&] { run.Frame(); });

@@ -1,7 +1,7 @@
 // Whole frames of the assembled meadow, headless at 540x960 (llvmpipe on machines without a
 // GPU) and with no rendering at all, at house levels 0, 10 and 30 with 10, 50 and 200 sheep.
-// The shepherd walks a slow circle down the meadow so the herd follows and grazes. Each iteration is one
-// frame and, when drawing, waits for the GPU by reading a pixel back. Reported: the median
+// The shepherd walks a slow circle so the herd follows and grazes. Each iteration is one
+// frame and, when drawing, waits for the rasteriser. Reported: the median
 // and 95th-percentile frame, draw calls (shadow pass apart) and the triangles submitted
 // (meshes in view of nothing culled, plus the grass kernel's output).
 //
@@ -36,60 +36,17 @@
 #include "src/game/UIManager.h"
 #include "src/grass/GrassRenderer.h"
 #include "src/player/AgentMovement.h"
+#include "support/MeadowRig.h"
 
 namespace {
 
 using namespace meadow;
 
-struct MeadowRun {
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<SaveStore> save = SaveStore::InMemory();
-    std::unique_ptr<Scene> scene;
-    FrameLoop loop;
-    AgentMovement* walker = nullptr;
-    bool drawing = false;
-    float angle = 0.f;
-
-    MeadowRun(int houseLevel, int sheep, bool draw) : drawing(draw) {
-        PlatformOptions o;
-        o.width = 540;
-        o.height = 960;
-        o.headless = true;
-        o.nullDevice = !draw;
-        o.vsync = false;
-        platform = Platform::Create(o);
-        if (!platform) return;
-        save->SetInt("house_level", houseLevel);
-        save->SetInt("sheep", sheep);
-        Services::SetSave(save.get());
-        Time::Reset();
-        Time::SetFixedFrameTime(1.f / 60.f);
-        Random::Seed(7);
-        scene = std::make_unique<Scene>("meadow");
-        Scene::SetActive(scene.get());
-        BuildMeadowScene(*scene, MeadowTuning::Current());
-        loop.SetScene(scene.get());
-        for (int i = 0; i < 60; ++i) Frame();  // the load behind its fades
-        if (UIManager* ui = UIManager::instance(); ui && ui->mainMenu) ui->mainMenu->Hide();
-        if (GameManager* game = GameManager::instance()) walker = game->shepherd.component()->GetComponent<AgentMovement>();
-        for (int i = 0; i < 120; ++i) Frame();  // shaders compiled, buffers sized, the herd on its way
-    }
-    ~MeadowRun() {
-        loop.SetScene(nullptr);
-        scene.reset();
-        Scene::SetActive(nullptr);
-        Services::SetSave(nullptr);
-    }
-    void Frame() {
-        if (walker) {
-            angle += 0.01f;
-            walker->Move({std::cos(angle) * 0.6f, -std::sin(angle) * 0.6f});
-        }
-        loop.Frame(1.f / 60.f);
-        if (drawing) {
-            benchmark::DoNotOptimize(Screenshot::ReadPixels(0, 0, 1, 1));
-            platform->Present();
-        }
+// The rig, a little further on: shaders compiled, buffers sized, the herd on its way.
+struct MeadowRun : bench::MeadowRig {
+    MeadowRun(int houseLevel, int sheep, bool draw) : MeadowRig(houseLevel, sheep, draw) {
+        if (platform)
+            for (int i = 0; i < 120; ++i) Frame();
     }
     // Triangles handed to the GPU in one frame: every active mesh renderer's mesh and the
     // blades the grass kernel wrote (3 vertices each in the indirect arguments).

@@ -1,0 +1,109 @@
+#include "support/MeadowRig.h"
+
+#include <epoxy/gl.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/app/Services.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/save/SaveStore.h"
+#include "engine/scene/Scene.h"
+#include "engine/time/Time.h"
+#include "scenes/MeadowScene.h"
+#include "scenes/MeadowTuning.h"
+#include "src/game/GameManager.h"
+#include "src/game/UIManager.h"
+#include "src/game/UpgradeableObject.h"
+#include "src/grass/GrassField.h"
+#include "src/grass/GrassRenderer.h"
+#include "src/herd/SheepManager.h"
+#include "src/land/House.h"
+#include "src/player/AgentMovement.h"
+
+namespace meadow::bench {
+
+namespace {
+std::string MakeSaveDir() {
+    char pattern[] = "/tmp/meadow-bench-XXXXXX";
+    return mkdtemp(pattern) ? std::string(pattern) : std::string();
+}
+} // namespace
+
+MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
+    PlatformOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.headless = true;
+    o.nullDevice = !draw;
+    o.vsync = false;
+    platform = Platform::Create(o);
+    if (!platform) return;
+    // A save file as the game keeps one, so the frames count what its writes cost.
+    saveDir = MakeSaveDir();
+    save = saveDir.empty() ? SaveStore::InMemory() : SaveStore::Open(saveDir + "/meadow.db");
+    save->SetInt("house_level", houseLevel);
+    save->SetInt("sheep", sheep);
+    Services::SetSave(save.get());
+    Input::Reset();
+    loop.pollInput = [this] {
+        Input::BeginFrame();
+        platform->PumpEvents();
+    };
+    Time::Reset();
+    Time::SetFixedFrameTime(1.f / 60.f);
+    Random::Seed(7);
+    scene = std::make_unique<Scene>("meadow");
+    Scene::SetActive(scene.get());
+    BuildMeadowScene(*scene, MeadowTuning::Current());
+    loop.SetScene(scene.get());
+    for (int i = 0; i < 60; ++i) Frame();  // the load behind its fades
+    if (UIManager* ui = UIManager::instance(); ui && ui->mainMenu) ui->mainMenu->Hide();
+    if (GameManager* game = GameManager::instance()) walker = game->shepherd.component()->GetComponent<AgentMovement>();
+}
+
+MeadowRig::~MeadowRig() {
+    loop.SetScene(nullptr);
+    scene.reset();
+    Scene::SetActive(nullptr);
+    Services::SetSave(nullptr);
+    save.reset();
+    std::error_code ec;
+    if (!saveDir.empty()) std::filesystem::remove_all(saveDir, ec);
+}
+
+void MeadowRig::Frame() {
+    if (walker && walking) {
+        angle += 0.01f;
+        walker->Move({std::cos(angle) * 0.6f, std::sin(angle) * 0.6f});
+    }
+    loop.Frame(1.f / 60.f);
+    if (drawing) glFinish();
+    platform->Present();
+}
+
+int MeadowRig::Herd() const {
+    SheepManager* herd = SheepManager::instance();
+    return herd ? herd->SheepCount() : 0;
+}
+
+House* MeadowRig::house() const {
+    auto all = scene->FindObjectsOfType<House>(true);
+    return all.empty() ? nullptr : all.front();
+}
+
+int MeadowRig::HouseLevel() const {
+    House* h = house();
+    return h && h->_upgradeable ? h->_upgradeable->level() : -1;
+}
+
+GrassField* MeadowRig::field() const { return GrassField::instance(); }
+
+GrassRenderer* MeadowRig::grass() const {
+    auto all = scene->FindObjectsOfType<GrassRenderer>();
+    return all.empty() ? nullptr : all.front();
+}
+
+} // namespace meadow::bench
