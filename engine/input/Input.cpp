@@ -37,6 +37,7 @@ struct State {
     float deadZone = 0.2f;
     std::deque<InputEvent> pending;
     std::vector<ScriptedInput*> sources;
+    std::vector<ScriptedInput*> playing;  // the copy of `sources` a frame walks, kept to reuse
     std::int64_t frames = 0;
 };
 
@@ -189,8 +190,8 @@ void Input::BeginFrame() {
         s.pending.pop_front();
     }
     // A source may remove itself while playing: walk a copy.
-    std::vector<ScriptedInput*> sources = s.sources;
-    for (ScriptedInput* src : sources)
+    s.playing.assign(s.sources.begin(), s.sources.end());
+    for (ScriptedInput* src : s.playing)
         if (std::find(s.sources.begin(), s.sources.end(), src) != s.sources.end()) src->Play();
 }
 

@@ -67,6 +67,13 @@ void ScriptedInput::Play() {
         Input::Submit(e);
     }
     ++_frame;
+    // Played events are never read again. Dropping them once they are half of what is held
+    // keeps a script that is fed for hours at the size of what is still to come, and costs
+    // at most one move per played event.
+    if (_next > 0 && _next * 2 >= _events.size()) {
+        _events.erase(_events.begin(), _events.begin() + static_cast<std::ptrdiff_t>(_next));
+        _next = 0;
+    }
 }
 
 } // namespace meadow

@@ -59,7 +59,7 @@ private:
         std::uint64_t seq;
         InputEvent event;
     };
-    std::vector<Timed> _events;  // sorted by (frame, seq)
+    std::vector<Timed> _events;  // sorted by (frame, seq); the first `_next` are played
     std::size_t _next = 0;
     std::uint64_t _seq = 0;
     int _frame = 0;
