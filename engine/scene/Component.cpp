@@ -83,6 +83,15 @@ void Component::InvokeRepeating(std::string_view name, float delay, float rate) 
     scene().invokes().Schedule(this, i, delay, rate);
 }
 
+void Component::InvokeAtEndOfFrame(std::string_view name) {
+    int i = FindInvokable(name);
+    if (i < 0) {
+        Log::Diag("no operation named '" + std::string(name) + "' to invoke on '" + _gameObject->name + "'");
+        return;
+    }
+    scene().invokes().ScheduleAtEndOfFrame(this, i);
+}
+
 void Component::CancelInvoke() { scene().invokes().Cancel(this); }
 void Component::CancelInvoke(std::string_view name) {
     int i = FindInvokable(name);

@@ -80,6 +80,9 @@ public:
     void RegisterInvokable(std::string name, std::function<void()> operation);
     void Invoke(std::string_view name, float delay);
     void InvokeRepeating(std::string_view name, float delay, float rate);
+    // Calls it once this frame is drawn, just before the frame's destroyed objects go: what
+    // it takes out of play is still seen in this frame, as a destroyed object would be.
+    void InvokeAtEndOfFrame(std::string_view name);
     void CancelInvoke();
     void CancelInvoke(std::string_view name);
     bool IsInvoking() const;

@@ -20,11 +20,13 @@ void Routine::promise_type::unhandled_exception() noexcept {
 
 namespace {
 // Frames are rounded up to a class of kFrameStep bytes; an ended frame waits on its class's
-// list for the next routine of that size. An empty list is refilled with a slab twice the
-// last one, so a growing number of live routines costs few allocations. Frames past the
-// largest class go to the heap.
+// list for the next routine of that size. A class's first slab takes about kFirstSlabBytes,
+// so the few routines of one kind that a game keeps alive together share one allocation;
+// after that an empty list is refilled with a slab twice the last one, so a growing number
+// of live routines costs few allocations. Frames past the largest class go to the heap.
 constexpr std::size_t kFrameStep = 64;
 constexpr std::size_t kFrameClasses = 32;
+constexpr std::size_t kFirstSlabBytes = 4096;
 constexpr std::size_t kMaxSlab = 256;
 
 struct FreeFrame {
@@ -43,7 +45,8 @@ void* Routine::promise_type::operator new(std::size_t size) {
     FreeFrame*& head = tFreeFrames[c];
     if (!head) {
         const std::size_t bytes = (c + 1) * kFrameStep;
-        const std::size_t count = tSlab[c] = tSlab[c] ? std::min(tSlab[c] * 2, kMaxSlab) : 1;
+        const std::size_t first = std::max<std::size_t>(1, kFirstSlabBytes / bytes);
+        const std::size_t count = tSlab[c] = tSlab[c] ? std::min(tSlab[c] * 2, kMaxSlab) : first;
         const std::size_t slabBytes = bytes * count;
         auto* slab = static_cast<unsigned char*>(::operator new(slabBytes));
         for (std::size_t i = count; i-- > 0;) head = ::new (slab + i * bytes) FreeFrame{head};

@@ -104,12 +104,16 @@ void Scene::DestroyImmediate(GameObject* object) {
 }
 
 void Scene::DestroyNow(GameObject* root) {
-    // Collect the subtree, parents before children.
-    std::vector<GameObject*> subtree{root};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* c : subtree[i]->transform().children()) subtree.push_back(&c->gameObject());
+    // Collect the subtree, parents before children, on a kept stack: a hook below may destroy
+    // another tree at once, which stacks its own above this one and takes it off again.
+    const std::size_t base = _subtrees.size();
+    _subtrees.push_back(root);
+    for (std::size_t i = base; i < _subtrees.size(); ++i)
+        for (Transform* c : _subtrees[i]->transform().children()) _subtrees.push_back(&c->gameObject());
+    const std::size_t end = _subtrees.size();
 
-    for (GameObject* go : subtree) {
+    for (std::size_t i = base; i < end; ++i) {
+        GameObject* go = _subtrees[i];
         if (go->_destroying) continue;
         go->_destroying = true;
         bool wasActive = go->_activeInHierarchy;
@@ -133,8 +137,8 @@ void Scene::DestroyNow(GameObject* root) {
     root->transform().SetParent(nullptr, true);
     RemoveRoot(root);
     // Children first, so no transform outlives its parent's bookkeeping.
-    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-        GameObject* go = *it;
+    for (std::size_t i = end; i-- > base;) {
+        GameObject* go = _subtrees[i];
         std::size_t slot = go->_slot;
         if (slot < _objects.size() && _objects[slot].get() == go) {
             std::unique_ptr<GameObject> dying = std::move(_objects[slot]);
@@ -147,6 +151,7 @@ void Scene::DestroyNow(GameObject* root) {
             dying.reset();
         }
     }
+    _subtrees.resize(base);
 }
 
 void Scene::DestroyComponentNow(Component* c) {
@@ -320,16 +325,18 @@ void Scene::RunRender() {
 }
 
 void Scene::RunEndOfFrame() {
+    _invokes.TickEndOfFrame();
     // OnDestroy may queue more destruction; keep going until the queues are empty.
+    // Each queue trades places with an empty kept list, so both keep their room frame to frame.
     while (!_destroyQueue.empty() || !_destroyComponentQueue.empty()) {
-        auto components = std::move(_destroyComponentQueue);
-        _destroyComponentQueue.clear();
-        for (auto& c : components)
+        _destroyingComponents.swap(_destroyComponentQueue);
+        for (auto& c : _destroyingComponents)
             if (c) DestroyComponentNow(c.get());
-        auto objects = std::move(_destroyQueue);
-        _destroyQueue.clear();
-        for (auto& o : objects)
+        _destroyingComponents.clear();
+        _destroyingObjects.swap(_destroyQueue);
+        for (auto& o : _destroyingObjects)
             if (o && !o->_destroying) DestroyNow(o.get());
+        _destroyingObjects.clear();
     }
     CompactLists();
     for (std::size_t i = 0; i < _systems.size(); ++i) _systems[i].system->EndFrame();

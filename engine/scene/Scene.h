@@ -144,8 +144,9 @@ private:
     std::vector<Component*> _components;
     std::vector<Component*> _fixedUpdaters, _updaters, _lateUpdaters;
     std::vector<Component*> _pendingStart;
-    std::vector<Ref<GameObject>> _destroyQueue;
-    std::vector<Ref<Component>> _destroyComponentQueue;
+    std::vector<Ref<GameObject>> _destroyQueue, _destroyingObjects;
+    std::vector<Ref<Component>> _destroyComponentQueue, _destroyingComponents;
+    std::vector<GameObject*> _subtrees;  // DestroyNow's walk, kept between calls
     struct Delayed {
         Ref<GameObject> object;
         double due;

@@ -231,5 +231,44 @@ TEST(InvokeTest, TimedCallsDieWithTheirComponent) {
     EXPECT_FALSE(w.scene().invokes().IsPending(a));
 }
 
+// Notes, at each frame's drawing and once its destroyed objects are gone, what was called.
+struct PhaseLog : SceneSystem {
+    using SceneSystem::SceneSystem;
+    const Caller* caller = nullptr;
+    std::vector<std::string> log;
+    void Render() override { log.push_back("render " + std::to_string(caller->calls.size())); }
+    void EndFrame() override { log.push_back("end " + std::to_string(caller->calls.size())); }
+};
+
+TEST(InvokeTest, AnEndOfFrameCallComesOnceAfterTheDrawingUnlessCancelled) {
+    test::TestWorld w(0.1f);
+    struct Again : Caller {
+        Again() {
+            RegisterInvokable("Again", [this] {
+                calls.emplace_back("Again", Time::timeAsDouble());
+                InvokeAtEndOfFrame("Ping");
+            });
+        }
+    };
+    auto* c = w.Create("a")->AddComponent<Again>();
+    auto& phases = w.scene().GetSystem<PhaseLog>();
+    phases.caller = c;
+    c->InvokeAtEndOfFrame("Again");
+    EXPECT_TRUE(c->IsInvoking("Again"));
+    w.Step(1);
+    // Asked for from inside an end-of-frame call, it waits for the next frame's end.
+    EXPECT_EQ(phases.log, (std::vector<std::string>{"render 0", "end 1"}));
+    w.Step(2);
+    EXPECT_EQ(phases.log, (std::vector<std::string>{"render 0", "end 1", "render 1", "end 2", "render 2", "end 2"}));
+    ASSERT_EQ(c->calls.size(), 2u);
+    EXPECT_EQ(c->calls[1].first, "Ping");
+
+    c->InvokeAtEndOfFrame("Ping");
+    c->CancelInvoke();
+    w.Step(1);
+    EXPECT_EQ(c->calls.size(), 2u);
+    EXPECT_FALSE(c->IsInvoking());
+}
+
 } // namespace
 } // namespace meadow
