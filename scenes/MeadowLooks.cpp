@@ -34,9 +34,14 @@ MeadowMaterials MeadowMaterials::Make() {
 
 GameObject* MakeModel(Scene& scene, const char* name, const MeshBuilder& shape, const std::shared_ptr<Material>& material,
                       Transform* parent, Vec3 localPosition) {
+    return MakeModel(scene, name, shape.Build(name), material, parent, localPosition);
+}
+
+GameObject* MakeModel(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh,
+                      const std::shared_ptr<Material>& material, Transform* parent, Vec3 localPosition) {
     GameObject* go = scene.CreateObject(name, parent);
     go->transform().SetLocalPosition(localPosition);
-    go->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = shape.Build(name); });
+    go->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = std::move(mesh); });
     go->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {material}; });
     return go;
 }

@@ -10,6 +10,7 @@ namespace meadow {
 class Animator;
 class GameObject;
 class Material;
+class Mesh;
 class MeshBuilder;
 class Scene;
 class Texture2D;
@@ -50,6 +51,9 @@ struct MeadowMaterials {
 // A model object under `parent` (none: the scene root) built from the shapes.
 GameObject* MakeModel(Scene& scene, const char* name, const MeshBuilder& shape, const std::shared_ptr<Material>& material,
                       Transform* parent, Vec3 localPosition = Vec3::zero());
+// The same with a mesh built once and shared, for templates that are copied during play.
+GameObject* MakeModel(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh,
+                      const std::shared_ptr<Material>& material, Transform* parent, Vec3 localPosition = Vec3::zero());
 
 // The sheep of the meadow: the shared look, with one wool layer per stage, empty first (the
 // shorn body) and full last, and the walk cycle paced by "AnimationMultiplier".

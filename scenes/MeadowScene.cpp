@@ -303,9 +303,10 @@ void BuildFeedback(MeadowContext& c) {
         });
     }));
     const MeadowMaterials materials = c.materials;
-    auto flying = [&](const char* name, MeshBuilder shape) {
-        return c.prefabs->Add(std::make_unique<Prefab>(name, [=](GameObject& root) {
-            MakeModel(root.scene(), "Model", shape, materials.lit, &root.transform());
+    // Each model's mesh is built once; the pool's copies share it.
+    auto flying = [&](const char* name, const MeshBuilder& shape) {
+        return c.prefabs->Add(std::make_unique<Prefab>(name, [=, mesh = shape.Build(name)](GameObject& root) {
+            MakeModel(root.scene(), "Model", mesh, materials.lit, &root.transform());
             root.AddComponent<VisualFeedbackObjects>([&](VisualFeedbackObjects& v) { v._moveSpeed = t.iconSpeed; });
         }));
     };

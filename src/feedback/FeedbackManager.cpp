@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Image.h"
 #include "src/feedback/FloatingText.h"
+#include "src/feedback/PoolManager.h"
 #include "src/feedback/VisualFeedbackObjects.h"
 
 namespace meadow {
@@ -34,25 +35,44 @@ const T* Entry(const std::vector<T>& list, FeedbackType t, const char* field) {
 }
 }  // namespace
 
+GameObject* FeedbackManager::Place(const Prefab& prefab, Transform* parent, Vec3 at) {
+    PoolManager* pool = PoolManager::instance();
+    if (!pool) {
+        GameObject* copy = scene().Instantiate(prefab, parent);
+        copy->transform().SetPosition(at);
+        return copy;
+    }
+    // A fresh copy keeps the template's local rotation and scale under its parent; a reused one
+    // is put back to them, whatever its trips to and from the pool made of its world pose.
+    const Transform& shape = prefab.Template().transform();
+    const Quat rotation = parent ? parent->rotation() * shape.localRotation() : shape.localRotation();
+    PoolObject* copy = pool->Instantiate(&prefab, at, rotation, parent);
+    if (!copy) return nullptr;
+    Transform& t = copy->transform();
+    t.SetLocalRotation(shape.localRotation());
+    t.SetLocalScale(shape.localScale());
+    t.SetPosition(at);
+    return &copy->gameObject();
+}
+
 void FeedbackManager::CreateFloatingTextFeedBack(int value, Transform* trans, FeedbackType feedback) {
     if (!trans) return;
     if (!_floatingTextPref) {
         Log::Diag("FeedbackManager._floatingTextPref is not set");
         return;
     }
-    // Without its icon the reward still shows its number.
-    const std::shared_ptr<Texture2D>* icon = Entry(_icons, feedback, "_icons");
-    GameObject* copy = scene().Instantiate(*_floatingTextPref, _parentFloatingtext.get());
-    auto* text = copy->GetComponent<FloatingText>();
-    if (!text) {
+    if (!_floatingTextPref->Template().GetComponent<FloatingText>()) {
         Log::Diag("the floating text template '" + _floatingTextPref->name() + "' has no FloatingText");
-        scene().Destroy(copy);
         return;
     }
+    // Without its icon the reward still shows its number.
+    const std::shared_ptr<Texture2D>* icon = Entry(_icons, feedback, "_icons");
     // The target's local y scale stands for its height.
     const Vec3 at = trans->position();
-    copy->transform().SetPosition(Vec3{at.x, at.y + 1.5f * trans->localScale().y, at.z});
-    text->Init(value, icon ? *icon : nullptr);
+    GameObject* copy =
+        Place(*_floatingTextPref, _parentFloatingtext.get(), Vec3{at.x, at.y + 1.5f * trans->localScale().y, at.z});
+    if (!copy) return;
+    copy->GetComponent<FloatingText>()->Init(value, icon ? *icon : nullptr);
 }
 
 void FeedbackManager::CreateVisualFeedback(Transform* startPosition, Transform* parent, Transform* endPosition,
@@ -60,14 +80,13 @@ void FeedbackManager::CreateVisualFeedback(Transform* startPosition, Transform* 
     if (!startPosition || !endPosition) return;
     const Prefab* const* pref = Entry(_visualFeedBackPref, feedback, "_visualFeedBackPref");
     if (!pref) return;
-    GameObject* copy = scene().Instantiate(**pref, parent);
-    auto* icon = copy->GetComponent<VisualFeedbackObjects>();
-    if (!icon) {
+    if (!(*pref)->Template().GetComponent<VisualFeedbackObjects>()) {
         Log::Diag("the flying icon template '" + (*pref)->name() + "' has no VisualFeedbackObjects");
-        scene().Destroy(copy);
         return;
     }
-    copy->transform().SetPosition(startPosition->position());
+    GameObject* copy = Place(**pref, parent, startPosition->position());
+    if (!copy) return;
+    auto* icon = copy->GetComponent<VisualFeedbackObjects>();
     icon->SetTarget(endPosition);
     icon->SetMove(true);
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "src/feedback/PoolObject.h"
 
 namespace meadow {
 
@@ -10,9 +10,10 @@ class Image;
 class Text;
 class Texture2D;
 
-// A "+ value" label with an icon that rises from where it was made and removes itself once
-// it has risen `_maxUp`.
-class FloatingText : public Component {
+// A "+ value" label with an icon that rises from where it was placed and leaves play once it
+// has risen `_maxUp`. Copies are recycled: one that comes back from the pool rises afresh
+// from its new place.
+class FloatingText : public PoolObject {
 public:
     // Set by the scene
     Ref<Text> _text;
@@ -21,12 +22,17 @@ public:
     Ref<Image> _icon;
 
     void Init(int value, std::shared_ptr<Texture2D> icon);
+    void Reuse(Vec3 position, Quat rotation) override;
 
     void Start() override;
     void Update() override;
 
 private:
+    void MeasureRise();
+
     float _up = 0.f;
+    // Start runs once per copy; a reused copy measures its rise at its first frame instead.
+    bool _measureRise = false;
 };
 
 }  // namespace meadow

@@ -19,7 +19,7 @@ PoolObject* PoolManager::Instantiate(const Prefab* prefab, Vec3 position, Quat r
     // A waiting copy that something else destroyed is dropped, not handed out.
     while (!copy && !queue.empty()) {
         copy = queue.front().get();
-        queue.pop_front();
+        queue.erase(queue.begin());
     }
     if (!copy) {
         if (!prefab->Template().GetComponent<PoolObject>()) {
@@ -50,6 +50,6 @@ int PoolManager::WaitingCount(int key) const {
         std::count_if(it->second.begin(), it->second.end(), [](const Ref<PoolObject>& r) { return r; }));
 }
 
-void PoolManager::AddKey(int key) { _poolDictionary.emplace(key, std::deque<Ref<PoolObject>>{}); }
+void PoolManager::AddKey(int key) { _poolDictionary.emplace(key, std::vector<Ref<PoolObject>>{}); }
 
 }  // namespace meadow

@@ -1,6 +1,6 @@
 #pragma once
-#include <deque>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Ref.h"
@@ -29,7 +29,10 @@ public:
 private:
     void AddKey(int key);
 
-    std::unordered_map<int, std::deque<Ref<PoolObject>>> _poolDictionary;
+    // A plain list used as a queue: a template has only as many copies as were once in use
+    // together, so taking from the front is cheap, and unlike a deque the list never grows
+    // new blocks as copies cycle through it.
+    std::unordered_map<int, std::vector<Ref<PoolObject>>> _poolDictionary;
 };
 
 }  // namespace meadow

@@ -1,16 +1,23 @@
 #include "src/feedback/VisualFeedbackObjects.h"
 
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 
 namespace meadow {
 
+void VisualFeedbackObjects::Reuse(Vec3 position, Quat rotation) {
+    PoolObject::Reuse(position, rotation);
+    _up = 0.f;
+    _moveUp = true;
+    _move = false;
+    _target = nullptr;
+}
+
 void VisualFeedbackObjects::Update() {
-    if (!_move) return;
+    if (!_move || HandedOutThisFrame()) return;
     // An icon whose target has gone has nowhere to land; it leaves instead of hanging in the air.
     if (!_target) {
-        scene().Destroy(&gameObject());
+        Retire();
         return;
     }
     const Vec3 p = transform().position();
@@ -24,7 +31,7 @@ void VisualFeedbackObjects::Update() {
     }
     const Vec3 aim{goal.x, _up, goal.z};
     transform().SetPosition(Vec3::Lerp(p, aim, _moveSpeed * Time::deltaTime()));
-    if (!climb && transform().position().y < goal.y) scene().Destroy(&gameObject());
+    if (!climb && transform().position().y < goal.y) Retire();
 }
 
 }  // namespace meadow

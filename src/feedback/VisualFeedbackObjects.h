@@ -1,15 +1,16 @@
 #pragma once
-#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "src/feedback/PoolObject.h"
 
 namespace meadow {
 
 class Transform;
 
-// A small model that arcs from where it was made onto a target: it heads for the target
+// A small model that arcs from where it was placed onto a target: it heads for the target
 // while its aim height climbs each frame until it is at height 2, then the aim sinks each
-// frame and the icon removes itself once it is lower than the target.
-class VisualFeedbackObjects : public Component {
+// frame and the icon leaves play once it is lower than the target. Copies are recycled; a
+// reused one starts its arc afresh.
+class VisualFeedbackObjects : public PoolObject {
 public:
     // Set by the scene
     float _moveSpeed = 10.f;
@@ -21,6 +22,7 @@ public:
     float aimHeight() const { return _up; }
     bool climbing() const { return _moveUp; }
 
+    void Reuse(Vec3 position, Quat rotation) override;
     void Update() override;
 
 private:
