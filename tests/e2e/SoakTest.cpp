@@ -10,7 +10,6 @@
 // says nothing there; the run and its log are still checked.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include "tests/support/FileBytes.h"
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/FileBytes.h"
 
 namespace meadow {
 namespace {
@@ -134,11 +135,16 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
         played.rssKiB.end() - static_cast<std::ptrdiff_t>(played.rssKiB.size() / 5 + 1), played.rssKiB.end());
     RecordProperty("end_rss_kib", static_cast<int>(endKiB));
     RecordProperty("fresh_rss_kib", static_cast<int>(freshKiB));
-    EXPECT_LE(endKiB, freshKiB * 13 / 10)
-        << "after " << seconds << " s of play the process holds " << endKiB << " KiB; a fresh one with the same meadow "
-        << freshKiB << " KiB";
+    // The allowance is for a field grown strip by strip, which holds more grass points than one
+    // laid out at its final size, and for what a long life costs the allocator. A record that
+    // grows with play (the bot's own script once kept every move it made: 6 MiB in two hours)
+    // shows above it.
+    EXPECT_LE(endKiB, freshKiB * 115 / 100) << "after " << seconds << " s of play the process holds " << endKiB
+                                            << " KiB; a fresh one with the same meadow " << freshKiB << " KiB";
 
-    // The grown meadow left alone, with nothing bought or built.
+    // The grown meadow left alone, with nothing bought or built. All it may still make is a
+    // pooled dummy for each sheep beyond the most that ever met the sucker together, some
+    // 12 KiB apiece and never more than the herd.
     const Sampled idle = RunSampled({"--null", "--seconds", length, "--save", save}, dir);
     ASSERT_EQ(idle.status, 0) << idle.err;
     for (const std::string& line : Complaints(idle)) ADD_FAILURE() << line;
@@ -147,8 +153,8 @@ TEST(SoakTest, LongAutoplayRunKeepsItsMemoryAndLogClean) {
     const long warmKiB = idle.rssKiB[warm];
     const long peakKiB = *std::max_element(idle.rssKiB.begin() + static_cast<std::ptrdiff_t>(warm), idle.rssKiB.end());
     RecordProperty("idle_growth_kib", static_cast<int>(peakKiB - warmKiB));
-    EXPECT_LE(peakKiB - warmKiB, 1024)
-        << "an idle meadow grew from " << warmKiB << " to " << peakKiB << " KiB after warm-up";
+    EXPECT_LE(peakKiB - warmKiB, 1024) << "an idle meadow grew from " << warmKiB << " to " << peakKiB
+                                       << " KiB after warm-up";
 
     std::error_code ec;
     fs::remove_all(dir, ec);
