@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -345,43 +346,55 @@ bool Mesh::PrepareForDraw() {
     }
     const std::size_t n = _positions.size();
     if (_verticesDirty) {
-        // One buffer, channel after channel; channels a mesh lacks read the generic values.
+        // One buffer, the channels interleaved at fixed offsets within a vertex: every mesh with
+        // the same channels then has the same vertex layout, whatever its size, and the GL
+        // driver reuses one compiled vertex stage for all of them (channels laid one after the
+        // other gave each small mesh a layout, and a compile, of its own). Channels a mesh
+        // lacks read the generic values.
         struct Channel {
             GLuint location;
-            const void* data;
-            std::size_t bytes;
+            const std::byte* data;
+            std::size_t size;  // bytes a vertex, 0 when the mesh lacks the channel
             GLint components;
         };
         const bool normalsOk = _normals.size() == n, colorsOk = _colors.size() == n, uvOk = _uv0.size() == n,
                    tangentsOk = _tangents.size() == n;
+        auto bytes = [](const auto& v) { return reinterpret_cast<const std::byte*>(v.data()); };
         const Channel channels[] = {
-            {0, _positions.data(), n * sizeof(Vec3), 3},
-            {1, normalsOk ? _normals.data() : nullptr, normalsOk ? n * sizeof(Vec3) : 0, 3},
-            {2, colorsOk ? _colors.data() : nullptr, colorsOk ? n * sizeof(Rgba) : 0, 4},
-            {3, uvOk ? _uv0.data() : nullptr, uvOk ? n * sizeof(Vec2) : 0, 2},
-            {4, tangentsOk ? _tangents.data() : nullptr, tangentsOk ? n * sizeof(glm::vec4) : 0, 4},
+            {0, bytes(_positions), sizeof(Vec3), 3},
+            {1, bytes(_normals), normalsOk ? sizeof(Vec3) : 0, 3},
+            {2, bytes(_colors), colorsOk ? sizeof(Rgba) : 0, 4},
+            {3, bytes(_uv0), uvOk ? sizeof(Vec2) : 0, 2},
+            {4, bytes(_tangents), tangentsOk ? sizeof(glm::vec4) : 0, 4},
         };
-        std::size_t total = 0;
-        for (const Channel& c : channels) total += c.bytes;
+        std::size_t stride = 0;
+        for (const Channel& c : channels) stride += c.size;
+        const std::size_t total = stride * n;
         if (total > g.vboCapacity) {
             g.vboCapacity = total + total / 4;
             ++_gpuAllocations;
             glNamedBufferData(g.vbo, static_cast<GLsizeiptr>(g.vboCapacity), nullptr, GL_DYNAMIC_DRAW);
         }
+        auto* out = static_cast<std::byte*>(
+            glMapNamedBufferRange(g.vbo, 0, static_cast<GLsizeiptr>(total), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+        if (!out) {
+            Log::Diag("mesh '" + name + "': its vertex buffer cannot be written");
+            return false;
+        }
         std::size_t offset = 0;
         for (const Channel& c : channels) {
-            if (c.bytes == 0) {
+            if (c.size == 0) {
                 glDisableVertexArrayAttrib(g.vao, c.location);
                 continue;
             }
-            glNamedBufferSubData(g.vbo, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(c.bytes), c.data);
+            for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * stride + offset, c.data + i * c.size, c.size);
             glEnableVertexArrayAttrib(g.vao, c.location);
-            glVertexArrayVertexBuffer(g.vao, c.location, g.vbo, static_cast<GLintptr>(offset),
-                                      static_cast<GLsizei>(c.bytes / n));
-            glVertexArrayAttribFormat(g.vao, c.location, c.components, GL_FLOAT, GL_FALSE, 0);
-            glVertexArrayAttribBinding(g.vao, c.location, c.location);
-            offset += c.bytes;
+            glVertexArrayAttribFormat(g.vao, c.location, c.components, GL_FLOAT, GL_FALSE, static_cast<GLuint>(offset));
+            glVertexArrayAttribBinding(g.vao, c.location, 0);
+            offset += c.size;
         }
+        glUnmapNamedBuffer(g.vbo);
+        glVertexArrayVertexBuffer(g.vao, 0, g.vbo, 0, static_cast<GLsizei>(stride));
         _verticesDirty = false;
     }
     if (_indicesDirty) {

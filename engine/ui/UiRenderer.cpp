@@ -78,7 +78,7 @@ GLuint Compile(GLenum stage, const std::string& source, const char* file) {
 struct UiRenderer::Impl {
     std::uint32_t generation = 0;
     GLuint program = 0;
-    GLint matrixLoc = -1, alphaLoc = -1, textureLoc = -1;
+    GLint matrixLoc = -1, alphaLoc = -1, textureLoc = -1, glyphsLoc = -1;
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::size_t vboBytes = 0, iboBytes = 0;  // storage given to the buffers so far
     GLuint atlasTex = 0;
@@ -160,6 +160,7 @@ std::unique_ptr<UiRenderer> UiRenderer::Create() {
     m.matrixLoc = glGetUniformLocation(program, "uMatrix");
     m.alphaLoc = glGetUniformLocation(program, "uAlphaTexture");
     m.textureLoc = glGetUniformLocation(program, "uTexture");
+    m.glyphsLoc = glGetUniformLocation(program, "uGlyphs");
 
     glCreateBuffers(1, &m.vbo);
     glCreateBuffers(1, &m.ibo);
@@ -214,14 +215,27 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
     upload(m.vbo, m.vboBytes, mesh.vertices().data(), mesh.vertices().size() * sizeof(UiVertex));
     upload(m.ibo, m.iboBytes, mesh.indices().data(), mesh.indices().size() * sizeof(std::uint32_t));
 
+    // The GL driver compiles the fragment stage anew for every mix of depth state and texture
+    // formats it meets, so every batch is drawn in one state: the glyph atlas always bound on
+    // its own unit, and overlays depth-tested too, but on the near plane, where nothing can
+    // hide them.
+    static const glm::mat4 kOnNearPlane = [] {
+        glm::mat4 f(1.f);
+        f[2][2] = 0.f;
+        f[3][2] = -1.f;  // clip z = -w
+        return f;
+    }();
     glViewport(0, 0, width, height);
     glUseProgram(m.program);
     glBindVertexArray(m.vao);
     glUniform1i(m.textureLoc, 0);
+    glUniform1i(m.glyphsLoc, 1);
+    glBindTextureUnit(1, m.atlasTex);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
 
@@ -231,8 +245,8 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
         if (b.layer != layer) {
             layer = b.layer;
             const Layer& l = layers[static_cast<std::size_t>(layer)];
-            glUniformMatrix4fv(m.matrixLoc, 1, GL_FALSE, &l.matrix[0][0]);
-            if (l.depthTest) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+            const glm::mat4 matrix = l.depthTest ? l.matrix : kOnNearPlane * l.matrix;
+            glUniformMatrix4fv(m.matrixLoc, 1, GL_FALSE, &matrix[0][0]);
         }
         switch (b.source) {
             case UiMeshBuilder::Source::White:
@@ -240,7 +254,7 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
                 glUniform1i(m.alphaLoc, 0);
                 break;
             case UiMeshBuilder::Source::Glyphs:
-                glBindTextureUnit(0, m.atlasTex);
+                Texture2D::white()->Bind(0);
                 glUniform1i(m.alphaLoc, 1);
                 break;
             case UiMeshBuilder::Source::Sprite:

@@ -9,6 +9,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Texture2D.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/TestWorld.h"
 
@@ -148,6 +149,74 @@ TEST(Mesh, ARefilledMeshIsDrawnWhereItsNewVerticesAre) {
     EXPECT_EQ(render.lastFrame().culled, 0);
     EXPECT_TRUE(gl.At(gl.width() / 2, gl.height() / 2).Near(255, 255, 0));
     EXPECT_EQ(go->GetComponent<MeshFilter>()->sharedMesh, mesh);
+}
+
+// Meshes of every size share one vertex layout; each must still read its own colours and uvs.
+TEST(Mesh, MeshesOfAnySizeReadTheirOwnColoursAndUvs) {
+    test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    test::TestWorld world;
+    GameObject* camGo = world.Create("Camera");
+    camGo->transform().SetPosition({0.f, 0.f, -10.f});
+    Camera* camera = camGo->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+    // Only the texel at (1, 0) is lit, so a uv read from the wrong place shows black.
+    auto texture = Texture2D::Create(2, 2);
+    texture->filterMode = Texture2D::Filter::Point;
+    texture->SetPixels({Rgba::black(), Rgba(1.f, 1.f, 0.f), Rgba::black(), Rgba::black()});
+    texture->Apply();
+    auto unlit = Material::Create("Unlit");
+    ASSERT_TRUE(unlit->shader());
+    unlit->SetTexture("_MainTex", texture);
+
+    // Grids of 2 x 2, 10 x 10 and 32 x 32 vertices side by side, each with its own colour.
+    struct Case {
+        int side;
+        float x;
+        Rgba color;
+        std::uint8_t r, g;
+    };
+    const Case cases[] = {{2, -2.f, Rgba(1.f, 0.5f, 1.f), 255, 128},
+                          {10, 0.f, Rgba(0.5f, 1.f, 1.f), 128, 255},
+                          {32, 2.f, Rgba(1.f, 1.f, 1.f), 255, 255}};
+    for (const Case& c : cases) {
+        std::vector<Vec3> positions;
+        std::vector<Vec3> normals;
+        std::vector<Rgba> colors;
+        std::vector<Vec2> uvs;
+        std::vector<int> indices;
+        for (int j = 0; j < c.side; ++j)
+            for (int i = 0; i < c.side; ++i) {
+                const float u = static_cast<float>(i) / static_cast<float>(c.side - 1);
+                const float v = static_cast<float>(j) / static_cast<float>(c.side - 1);
+                positions.emplace_back(c.x - 0.9f + 1.8f * u, -0.9f + 1.8f * v, 0.f);
+                normals.push_back(Vec3(0.f, 0.f, -1.f));
+                colors.push_back(c.color);
+                uvs.emplace_back(0.75f, 0.25f);
+                if (i + 1 < c.side && j + 1 < c.side) {
+                    const int a = j * c.side + i, b = a + 1, d = a + c.side, e = d + 1;
+                    indices.insert(indices.end(), {a, d, b, b, d, e});
+                }
+            }
+        auto mesh = Mesh::Create("grid");
+        mesh->SetVertices(positions);
+        mesh->SetNormals(normals);
+        mesh->SetColors(colors);
+        mesh->SetUVs(0, uvs);
+        mesh->SetTriangles(indices);
+        GameObject* go = world.Create("Grid");
+        go->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = mesh; });
+        go->AddComponent<MeshRenderer>([&](MeshRenderer& r) {
+            r.sharedMaterials = {unlit};
+            r.castShadows = false;
+        });
+    }
+    world.Step(1);
+    for (const Case& c : cases) {
+        const Vec3 at = camera->WorldToScreenPoint({c.x, 0.f, 0.f});
+        const auto px = gl.At(static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_TRUE(px.Near(c.r, c.g, 0, 2)) << c.side << " x " << c.side << ": " << int(px.r) << "," << int(px.g) << ","
+                                             << int(px.b);
+    }
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 #include <epoxy/gl.h>
 
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Gui.h"
@@ -114,6 +118,32 @@ TEST_F(UiDrawTest, AWorldCanvasTurnsToTheCameraAndDrawsInTheScene) {
     sign->transform().SetRotation(Quat::identity());
     world.Step(1);
     EXPECT_FALSE(gl.At(80, 120).Near(0, 255, 0)) << "edge-on it covers nothing";
+}
+
+// Overlays are never hidden by the scene, however near its geometry; a world canvas behind
+// geometry is.
+TEST_F(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    GameObject* eye = world.Create("Main Camera");
+    eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+    // A red wall just past the near plane (0.3), across the whole view: nearer than the middle
+    // of the depth range, where an overlay drawn with the depth test would lie.
+    auto unlit = Material::Create("Unlit");
+    ASSERT_TRUE(unlit->shader());
+    MeshBuilder wall;
+    wall.AddBox({0.f, 0.f, 0.4f}, {20.f, 20.f, 0.02f}, Rgba::red());
+    GameObject* wallGo = world.Create("Wall");
+    wallGo->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = wall.Build("Wall"); });
+    wallGo->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {unlit}; });
+    // Behind the wall: a green board that would cover the centre.
+    Canvas* sign = UiFactory::CreateWorldCanvas(world.scene(), "Sign", {0.f, 0.f, 5.f}, {200.f, 100.f}, 0.01f);
+    UiFactory::CreateImage(sign->transform(), "Board", {0.f, 0.f}, {200.f, 100.f}, Rgba::green());
+    // On the screen: a blue square right of the centre.
+    Canvas* screen = UiFactory::CreateCanvas(world.scene(), "Canvas", {160.f, 240.f});
+    UiFactory::CreateImage(screen->transform(), "Square", {40.f, 0.f}, {30.f, 30.f}, Rgba::blue());
+    world.Step(1);
+    EXPECT_TRUE(gl.At(120, 120).Near(0, 0, 255)) << "the overlay shows over the wall";
+    EXPECT_TRUE(gl.At(80, 120).Near(255, 0, 0)) << "the board stays behind the wall";
 }
 
 } // namespace
