@@ -94,10 +94,13 @@ public:
             if (T* t = c->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
+    // Appends to the caller's list (kept, so a search made every frame allocates nothing).
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (includeInactive || _activeInHierarchy)
-            for (auto* t : GetComponents<T>()) out.push_back(t);
+            for (auto& c : _components)
+                if (!c->_destroying)
+                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         for (Transform* c : _transform.children()) c->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
     template <class T>
