@@ -19,7 +19,9 @@ GraphicsBuffer::GraphicsBuffer(std::uint32_t target, int count, int stride)
     }
     _valid = true;
     if (!GraphicsDevice::hasGL()) {
-        _cpu.assign(sizeInBytes(), 0);
+        // The bytes are made at the first write: until then every read gives zeros, and a
+        // buffer nothing writes (a kernel's output in a run with no GL) costs no memory.
+        _onCpu = true;
         return;
     }
     _generation = GraphicsDevice::generation();
@@ -36,6 +38,11 @@ GraphicsBuffer::GraphicsBuffer(std::uint32_t target, int count, int stride)
 
 GraphicsBuffer::~GraphicsBuffer() { Release(); }
 
+std::uint8_t* GraphicsBuffer::CpuBytes() {
+    if (_cpu.empty()) _cpu.assign(sizeInBytes(), 0);
+    return _cpu.data();
+}
+
 bool GraphicsBuffer::live() const {
     return _valid && _handle && _generation == GraphicsDevice::generation() && GraphicsDevice::hasGL();
 }
@@ -48,6 +55,7 @@ void GraphicsBuffer::Release() {
     _handle = _counter = 0;
     _cpu.clear();
     _cpu.shrink_to_fit();
+    _onCpu = false;
     _valid = false;
 }
 
@@ -64,8 +72,8 @@ void GraphicsBuffer::SetData(const void* data, std::size_t bytes, int firstEleme
         return;
     }
     if (bytes == 0) return;
-    if (!_cpu.empty()) {
-        std::memcpy(_cpu.data() + offset, data, bytes);
+    if (_onCpu) {
+        std::memcpy(CpuBytes() + offset, data, bytes);
         return;
     }
     if (live()) glNamedBufferSubData(_handle, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
@@ -79,7 +87,7 @@ void GraphicsBuffer::GetData(void* out, std::size_t bytes, int firstElement) con
         std::memset(out, 0, bytes);
         return;
     }
-    if (!_cpu.empty()) {
+    if (_onCpu && !_cpu.empty()) {
         std::memcpy(out, _cpu.data() + offset, bytes);
         return;
     }
@@ -96,7 +104,7 @@ void GraphicsBuffer::SetCounterValue(std::uint32_t value) {
         Log::Diag("graphics buffer '" + name + "': has no counter (make it with the Append or Counter target)");
         return;
     }
-    if (!_cpu.empty() || !GraphicsDevice::hasGL()) {
+    if (_onCpu || !GraphicsDevice::hasGL()) {
         _cpuCounter = value;
         return;
     }
@@ -119,8 +127,8 @@ void GraphicsBuffer::CopyCount(const GraphicsBuffer& src, GraphicsBuffer& dst, i
                   std::to_string(dstOffsetBytes) + " is refused");
         return;
     }
-    if (!dst._cpu.empty()) {
-        std::memcpy(dst._cpu.data() + dstOffsetBytes, &src._cpuCounter, 4);
+    if (dst._onCpu) {
+        std::memcpy(dst.CpuBytes() + dstOffsetBytes, &src._cpuCounter, 4);
         return;
     }
     if (src.live() && dst.live()) {

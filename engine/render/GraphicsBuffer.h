@@ -101,7 +101,9 @@ private:
     std::uint32_t _handle = 0;
     std::uint32_t _counter = 0;
     std::uint32_t _generation = 0;
-    std::vector<std::uint8_t> _cpu;  // without GL
+    std::vector<std::uint8_t> _cpu;  // without GL, made at the first write
+    bool _onCpu = false;
+    std::uint8_t* CpuBytes();
     std::uint32_t _cpuCounter = 0;
 };
 

@@ -41,6 +41,17 @@ TEST(NullDevice, RenderObjectsKeepTheirCpuSideAndFramesDrawNothing) {
     EXPECT_EQ(append->sizeInBytes(), 36u * 96u);
     append->SetCounterValue(0);
     EXPECT_EQ(append->GetCounterValue(), 0u);
+    // Bytes nobody wrote read as zeros, before and after a write elsewhere in the buffer.
+    EXPECT_EQ(append->GetData<std::uint32_t>(), std::vector<std::uint32_t>(36u * 96u / 4u, 0u));
+    const std::uint32_t tail[24] = {7, 8, 9};
+    append->SetData(tail, sizeof(tail), 35);
+    const auto bytes = append->GetData<std::uint32_t>();
+    EXPECT_EQ(bytes[35 * 24], 7u);
+    EXPECT_EQ(bytes[35 * 24 + 2], 9u);
+    EXPECT_EQ(bytes[0], 0u);
+    append->SetCounterValue(5);
+    GraphicsBuffer::CopyCount(*append, *args, 4);
+    EXPECT_EQ(args->GetData<std::int32_t>()[1], 5);
     // Sizes that do not fit are refused with a message.
     args->SetData(reset, 12);
     EXPECT_TRUE(world.log().DiagContains("do not fit"));
