@@ -167,7 +167,13 @@ BulletWorld::~BulletWorld() {
 
 void BulletWorld::AddCollider(Collider& c) {
     if (c._entry) return;
-    auto e = std::make_unique<ColliderEntry>();
+    std::unique_ptr<ColliderEntry> e;
+    if (_spareColliders.empty()) {
+        e = std::make_unique<ColliderEntry>();
+    } else {
+        e = std::move(_spareColliders.back());
+        _spareColliders.pop_back();
+    }
     e->collider = &c;
     e->slot = _colliders.size();
     c._entry = e.get();
@@ -180,8 +186,12 @@ void BulletWorld::RemoveCollider(Collider& c) {
     if (!e) return;
     Unresolve(*e);
     std::erase(_unresolved, e);
-    detail::SwapRemove(_colliders, e->slot, &ColliderEntry::slot);
     c._entry = nullptr;
+    // Kept for the next collider; its Bullet objects go back to Bullet's kept blocks.
+    std::unique_ptr<ColliderEntry> spare = std::move(_colliders[e->slot]);
+    detail::SwapRemove(_colliders, e->slot, &ColliderEntry::slot);
+    *spare = ColliderEntry{};
+    _spareColliders.push_back(std::move(spare));
 }
 
 void BulletWorld::ColliderChanged(Collider& c) {
@@ -300,7 +310,13 @@ void BulletWorld::RemoveOwnObject(ColliderEntry& e) {
 
 void BulletWorld::AddBody(Rigidbody& rb) {
     if (rb._entry) return;
-    auto e = std::make_unique<BodyEntry>();
+    std::unique_ptr<BodyEntry> e;
+    if (_spareBodies.empty()) {
+        e = std::make_unique<BodyEntry>();
+    } else {
+        e = std::move(_spareBodies.back());
+        _spareBodies.pop_back();
+    }
     e->rb = &rb;
     e->transform = &rb.transform();
     e->object = &rb.gameObject();
@@ -335,9 +351,9 @@ void BulletWorld::AddBody(Rigidbody& rb) {
     _dirtyBodies.push_back(raw);
 
     // Solid colliders below that now have this body as their nearest one move over to it.
-    std::vector<Collider*> below;
-    rb.gameObject().GetComponentsInChildren<Collider>(below);
-    for (Collider* c : below) {
+    _below.clear();
+    rb.gameObject().GetComponentsInChildren<Collider>(_below);
+    for (Collider* c : _below) {
         ColliderEntry* ce = c->_entry;
         if (!ce || ce->unresolved || c->_world != rb._world || c->isTrigger() || ce->body == raw) continue;
         if (BodyOf(*c) != &rb) continue;
@@ -366,7 +382,17 @@ void BulletWorld::RemoveBody(Rigidbody& rb) {
     std::erase(_toPark, e);
     std::erase(_unparked, e);
     rb._entry = nullptr;
+    // Kept for the next body with the room of its lists.
+    std::unique_ptr<BodyEntry> spare = std::move(_bodies[e->slot]);
     detail::SwapRemove(_bodies, e->slot, &BodyEntry::slot);
+    std::vector<ColliderEntry*> solids = std::move(spare->solids);
+    std::vector<std::uint64_t> resting = std::move(spare->restingPairs);
+    *spare = BodyEntry{};
+    solids.clear();
+    resting.clear();
+    spare->solids = std::move(solids);
+    spare->restingPairs = std::move(resting);
+    _spareBodies.push_back(std::move(spare));
 }
 
 void BulletWorld::RebuildBody(BodyEntry& b) {
@@ -653,17 +679,23 @@ int BulletWorld::awakeBodyCount() const {
 // --- Stepping --------------------------------------------------------------------------
 
 void BulletWorld::Sync(bool forStep) {
+    // Resolving may queue more (for the next Sync). The lists worked through are locals, so a
+    // hook that comes back in here walks its own, and they return their room when done.
     if (!_unresolved.empty()) {
-        std::vector<ColliderEntry*> list;
+        std::vector<ColliderEntry*> list = std::move(_resolving);
         list.swap(_unresolved);
         for (ColliderEntry* e : list)
             if (e->unresolved) Resolve(*e);
+        list.clear();
+        _resolving = std::move(list);
     }
     if (!_dirtyBodies.empty()) {
-        std::vector<BodyEntry*> list;
+        std::vector<BodyEntry*> list = std::move(_rebuilding);
         list.swap(_dirtyBodies);
         for (BodyEntry* b : list)
             if (b->shapeDirty) RebuildBody(*b);
+        list.clear();
+        _rebuilding = std::move(list);
     }
     for (std::size_t i = 0; i < _standalone.size(); ++i) SyncCollider(*_standalone[i]);
     // Backwards: a parked body that has to wake leaves the list, the last one takes its slot.

@@ -206,6 +206,14 @@ private:
     void RemoveParked(detail::BodyEntry& b);
     std::vector<detail::ColliderEntry*> _unresolved;
     std::vector<detail::BodyEntry*> _dirtyBodies;
+    // The room of what Sync works through, handed back and forth with the two lists above; and
+    // the entries of colliders and bodies that left, kept for the next ones, so a pooled
+    // object switched on and off (a carried dummy sheep, a hidden sheep) allocates nothing.
+    std::vector<detail::ColliderEntry*> _resolving;
+    std::vector<detail::BodyEntry*> _rebuilding;
+    std::vector<std::unique_ptr<detail::ColliderEntry>> _spareColliders;
+    std::vector<std::unique_ptr<detail::BodyEntry>> _spareBodies;
+    std::vector<Collider*> _below;  // AddBody's look at the colliders under a new body
     // Contact hooks run from these; they keep their capacity, so a warm step that makes new
     // contacts allocates nothing.
     std::vector<ContactEvent> _events;
