@@ -28,8 +28,8 @@ public:
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
 
-        // Frames come from per-size free lists, so a routine started every meal or every
-        // step costs no heap allocation once one of its size has ended before.
+        // Frames come from the block pool (engine/core/BlockPool.h), so a routine started
+        // every meal or every step costs no heap allocation once one of its size has ended.
         static void* operator new(std::size_t size);
         static void operator delete(void* frame, std::size_t size) noexcept;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Log.h"
 #include "engine/time/Time.h"
 
@@ -18,51 +19,10 @@ void Routine::promise_type::unhandled_exception() noexcept {
     }
 }
 
-namespace {
-// Frames are rounded up to a class of kFrameStep bytes; an ended frame waits on its class's
-// list for the next routine of that size. A class's first slab takes about kFirstSlabBytes,
-// so the few routines of one kind that a game keeps alive together share one allocation;
-// after that an empty list is refilled with a slab twice the last one, so a growing number
-// of live routines costs few allocations. Frames past the largest class go to the heap.
-constexpr std::size_t kFrameStep = 64;
-constexpr std::size_t kFrameClasses = 32;
-constexpr std::size_t kFirstSlabBytes = 4096;
-constexpr std::size_t kMaxSlab = 256;
-
-struct FreeFrame {
-    FreeFrame* next;
-};
-// Plain values with no destructor, so a frame ended during shutdown still finds its list.
-thread_local FreeFrame* tFreeFrames[kFrameClasses];
-thread_local std::size_t tSlab[kFrameClasses];
-
-std::size_t FrameClass(std::size_t size) { return (size + kFrameStep - 1) / kFrameStep - 1; }
-}  // namespace
-
-void* Routine::promise_type::operator new(std::size_t size) {
-    const std::size_t c = FrameClass(size);
-    if (c >= kFrameClasses) return ::operator new(size);
-    FreeFrame*& head = tFreeFrames[c];
-    if (!head) {
-        const std::size_t bytes = (c + 1) * kFrameStep;
-        const std::size_t first = std::max<std::size_t>(1, kFirstSlabBytes / bytes);
-        const std::size_t count = tSlab[c] = tSlab[c] ? std::min(tSlab[c] * 2, kMaxSlab) : first;
-        const std::size_t slabBytes = bytes * count;
-        auto* slab = static_cast<unsigned char*>(::operator new(slabBytes));
-        for (std::size_t i = count; i-- > 0;) head = ::new (slab + i * bytes) FreeFrame{head};
-    }
-    FreeFrame* f = head;
-    head = f->next;
-    return f;
-}
+void* Routine::promise_type::operator new(std::size_t size) { return blockpool::Allocate(size); }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-    const std::size_t c = FrameClass(size);
-    if (c >= kFrameClasses) {
-        ::operator delete(frame, size);
-        return;
-    }
-    tFreeFrames[c] = ::new (frame) FreeFrame{tFreeFrames[c]};
+    blockpool::Release(frame, size);
 }
 
 void Wait::await_suspend(Routine::Handle h) const noexcept {

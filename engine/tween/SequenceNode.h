@@ -2,6 +2,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/BlockPool.h"
 #include "engine/tween/TweenNode.h"
 
 namespace meadow {
@@ -49,7 +50,9 @@ private:
     void DriveChild(Item& it, double s, bool movingForward);
     void StartPass(long long loop);
 
-    std::vector<Item> _items;  // by time; equal times keep the order they were added in
+    // By time; equal times keep the order they were added in. On the block pool: a sequence
+    // made for every shearing allocates nothing once one has ended before.
+    std::vector<Item, BlockPoolAllocator<Item>> _items;
     double _length = 0.0;
     double _lastInsert = 0.0;
     long long _loop = 0;

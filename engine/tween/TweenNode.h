@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 
+#include "engine/core/BlockPool.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
@@ -20,6 +22,12 @@ public:
     virtual ~TweenNode();
     TweenNode(const TweenNode&) = delete;
     TweenNode& operator=(const TweenNode&) = delete;
+
+    // Every kind of node lives on the block pool, so a tween made for every shearing or
+    // reward allocates nothing once one of its size has ended before (callbacks whose
+    // captures are larger than a std::function keeps inline still take their own block).
+    static void* operator new(std::size_t size) { return blockpool::Allocate(size); }
+    static void operator delete(void* node, std::size_t size) noexcept { blockpool::Release(node, size); }
 
     // --- Settings --------------------------------------------------------------------
     float delay = 0.f;
