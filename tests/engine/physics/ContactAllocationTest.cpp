@@ -1,6 +1,5 @@
-// Steps that make new contacts allocate nothing once warm. This file counts every heap
-// allocation of the physics test program on the calling thread: it stands in for the C
-// allocator (and so for operator new, which sits on it) and hands each call on to glibc's.
+// Steps that make new contacts allocate nothing once warm. The physics test program's
+// allocations are counted on the calling thread (tests/support/CountedMalloc.h).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,54 +13,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "tests/support/PhysicsTestKit.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/CountedMalloc.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MEADOW_COUNTS_MALLOC 0  // the sanitizer owns malloc
-#else
-#define MEADOW_COUNTS_MALLOC 1
-#endif
-
-namespace {
-thread_local std::uint64_t t_allocations __attribute__((tls_model("initial-exec"))) = 0;
-}
-
-#if MEADOW_COUNTS_MALLOC
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-
-void* malloc(std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size) noexcept {
-    if (size != 0 || !p) ++t_allocations;
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    ++t_allocations;
-    void* p = __libc_memalign(alignment, size);
-    if (!p) return ENOMEM;
-    *out = p;
-    return 0;
-}
-}
-#endif
 
 namespace meadow::test {
 namespace {
@@ -110,24 +63,24 @@ struct Pile {
 };
 
 TEST(ContactAllocation, NewContactsEveryStepAllocateNothingOnceWarm) {
-    if (!MEADOW_COUNTS_MALLOC) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
+    if (!test::kCountsMalloc) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
     Pile pile;
     for (int i = 0; i < 200; ++i) pile.Step();
 
     // The counter sees what a shared library allocates (as Bullet's allocations are) and
     // what operator new does, so the zero below means something.
-    const std::uint64_t probe = t_allocations;
+    const std::uint64_t probe = test::ThreadAllocations();
     char* copied = strdup("a block made inside libc");
     auto boxed = std::make_unique<int>(1);
     asm volatile("" : : "r"(copied), "r"(boxed.get()) : "memory");  // kept, not folded away
-    EXPECT_EQ(t_allocations - probe, 2u);
+    EXPECT_EQ(test::ThreadAllocations() - probe, 2u);
     std::free(copied);
     boxed.reset();
 
     const int contactsBefore = pile.groundCount->contacts;
-    const std::uint64_t before = t_allocations;
+    const std::uint64_t before = test::ThreadAllocations();
     for (int i = 0; i < 100; ++i) pile.Step();
-    const std::uint64_t allocations = t_allocations - before;
+    const std::uint64_t allocations = test::ThreadAllocations() - before;
 
     // A crate lands in nearly every step, on the ground or on the others.
     EXPECT_GT(pile.groundCount->contacts - contactsBefore, 50);
@@ -138,7 +91,7 @@ TEST(ContactAllocation, NewContactsEveryStepAllocateNothingOnceWarm) {
 // the broadphase to file it with the fixed colliders, then walks on, which files it back with
 // the moving ones. A sphere query into a kept list every step, as the shearing machines make.
 TEST(ContactAllocation, TriggersThatStopAndMoveAgainAllocateNothingOnceWarm) {
-    if (!MEADOW_COUNTS_MALLOC) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
+    if (!test::kCountsMalloc) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
     TestWorld w{0.02f};
     AddBox(w.scene(), "ground", Vec3(0.f, -0.5f, 0.f), Vec3(60.f, 1.f, 60.f));
     std::vector<GameObject*> herd;
@@ -165,10 +118,10 @@ TEST(ContactAllocation, TriggersThatStopAndMoveAgainAllocateNothingOnceWarm) {
     };
     for (int i = 0; i < 300; ++i) Step();
 
-    const std::uint64_t before = t_allocations;
+    const std::uint64_t before = test::ThreadAllocations();
     seen = 0;
     for (int i = 0; i < 140; ++i) Step();
-    const std::uint64_t allocations = t_allocations - before;
+    const std::uint64_t allocations = test::ThreadAllocations() - before;
 
     EXPECT_GT(seen, 140u * 50u);  // the query finds a crowd
     EXPECT_EQ(allocations, 0u);

@@ -1,6 +1,5 @@
-// Rewards shown again and again allocate nothing once their copies exist. This file counts
-// every heap allocation of the feedback test program on the calling thread: it stands in for
-// the C allocator (and so for operator new, which sits on it) and hands each call on to glibc's.
+// Rewards shown again and again allocate nothing once their copies exist. The feedback test
+// program's allocations are counted on the calling thread (tests/support/CountedMalloc.h).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,54 +19,8 @@
 #include "src/feedback/PoolManager.h"
 #include "src/feedback/VisualFeedbackObjects.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/CountedMalloc.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MEADOW_COUNTS_MALLOC 0  // the sanitizer owns malloc
-#else
-#define MEADOW_COUNTS_MALLOC 1
-#endif
-
-namespace {
-thread_local std::uint64_t t_allocations __attribute__((tls_model("initial-exec"))) = 0;
-}
-
-#if MEADOW_COUNTS_MALLOC
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-
-void* malloc(std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_malloc(size);
-}
-void* calloc(std::size_t count, std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, std::size_t size) noexcept {
-    if (size != 0 || !p) ++t_allocations;
-    return __libc_realloc(p, size);
-}
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_memalign(alignment, size);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    ++t_allocations;
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    ++t_allocations;
-    void* p = __libc_memalign(alignment, size);
-    if (!p) return ENOMEM;
-    *out = p;
-    return 0;
-}
-}
-#endif
 
 namespace meadow {
 namespace {
@@ -93,7 +46,7 @@ private:
 };
 
 TEST(RewardAllocationTest, CollectionsAllocateNothingOnceTheirCopiesExist) {
-    if (!MEADOW_COUNTS_MALLOC) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
+    if (!test::kCountsMalloc) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
     test::TestWorld w{1.f / 60.f};
     w.Create("Pool")->AddComponent<PoolManager>();
     GameObject* labels = w.Create("Labels");
@@ -128,21 +81,21 @@ TEST(RewardAllocationTest, CollectionsAllocateNothingOnceTheirCopiesExist) {
     machine->Collect();
     w.Step(300);
 
-    const std::uint64_t probe = t_allocations;
+    const std::uint64_t probe = test::ThreadAllocations();
     auto boxed = std::make_unique<int>(1);
     asm volatile("" : : "r"(boxed.get()) : "memory");  // kept, not folded away
-    EXPECT_EQ(t_allocations - probe, 1u) << "the counter sees operator new";
+    EXPECT_EQ(test::ThreadAllocations() - probe, 1u) << "the counter sees operator new";
     boxed.reset();
 
     const std::size_t objects = w.scene().objectCount();
-    const std::uint64_t before = t_allocations;
+    const std::uint64_t before = test::ThreadAllocations();
     for (int round = 0; round < 5; ++round) {
         machine->Collect();
         w.Step(20);
         machine->Collect();
         w.Step(300);
     }
-    EXPECT_EQ(t_allocations - before, 0u);
+    EXPECT_EQ(test::ThreadAllocations() - before, 0u);
     EXPECT_EQ(w.scene().objectCount(), objects);
     EXPECT_EQ(w.scene().FindObjectsOfType<VisualFeedbackObjects>().size(), 0u) << "every icon landed";
 }
