@@ -236,9 +236,13 @@ struct Tally {
 // Long enough for the herd to spread, the machines to start shearing and the pools and
 // kept lists to reach their size.
 constexpr int kWarmFrames = 600;
-// The steady frame warms for two of the shepherd's laps (628 frames each), so the camera has
-// seen the world's labels from every distance of the lap and their glyphs are in the atlas.
-constexpr int kSteadyWarmFrames = 1300;
+// The steady frame warms until every pool, kept list and cache has met the most the play asks
+// of it (the most dummy sheep in flight at once above all, which a herd of 100 takes about two
+// minutes of play to reach): 8,000 frames with no rendering. Drawn frames cost 50 ms or more
+// here, so a drawn run warms for two of the shepherd's laps (628 frames each), which puts the
+// world's labels' glyphs in the atlas; MEADOW_STEADY_WARM_FRAMES sets either.
+constexpr int kSteadyWarmFrames = 8000;
+constexpr int kSteadyWarmFramesDrawn = 1300;
 
 void HerdFrame(benchmark::State& state) {
     const int sheep = static_cast<int>(state.range(0));
@@ -264,7 +268,9 @@ void SteadyFrame(benchmark::State& state) {
         state.SkipWithError("no platform (no GL 4.5 context for a drawn run)");
         return;
     }
-    for (int i = 0; i < kSteadyWarmFrames; ++i) run.Frame();
+    const char* warmEnv = std::getenv("MEADOW_STEADY_WARM_FRAMES");
+    const int warm = warmEnv ? std::max(0, std::atoi(warmEnv)) : draw ? kSteadyWarmFramesDrawn : kSteadyWarmFrames;
+    for (int i = 0; i < warm; ++i) run.Frame();
     const int herd = run.Herd(), level = run.HouseLevel();
     Tally t;
     for (auto _ : state) t.Run([&] { run.Frame(); });
