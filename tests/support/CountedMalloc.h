@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define MEADOW_COUNTS_MALLOC 0
@@ -20,6 +22,18 @@ inline constexpr bool kCountsMalloc = MEADOW_COUNTS_MALLOC != 0;
 inline thread_local std::uint64_t t_allocations __attribute__((tls_model("initial-exec"))) = 0;
 // Allocations the calling thread made since it started.
 inline std::uint64_t ThreadAllocations() { return t_allocations; }
+// Whether a block made inside libc and one made by operator new are both counted, so that a
+// zero counted afterwards means something.
+inline bool CountsLibcAndNew() {
+    const std::uint64_t before = t_allocations;
+    char* copied = strdup("a block made inside libc");
+    int* boxed = new int(1);
+    asm volatile("" : : "r"(copied), "r"(boxed) : "memory");  // kept, not folded away
+    const bool both = t_allocations - before == 2;
+    std::free(copied);
+    delete boxed;
+    return both;
+}
 }  // namespace meadow::test
 
 #if MEADOW_COUNTS_MALLOC

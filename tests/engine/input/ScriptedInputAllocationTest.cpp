@@ -41,13 +41,7 @@ TEST(ScriptedInputAllocation, AScriptFedEveryFrameForHoursAllocatesNothingOnceWa
     for (int f = 0; f < kWarm; ++f) play(f);
 
     // The counter sees what operator new does, so the zero below means something.
-    const std::uint64_t probe = test::ThreadAllocations();
-    char* copied = strdup("a block made inside libc");
-    auto boxed = std::make_unique<int>(1);
-    asm volatile("" : : "r"(copied), "r"(boxed.get()) : "memory");  // kept, not folded away
-    EXPECT_EQ(test::ThreadAllocations() - probe, 2u);
-    std::free(copied);
-    boxed.reset();
+    ASSERT_TRUE(test::CountsLibcAndNew());
 
     const std::uint64_t before = test::ThreadAllocations();
     for (int f = kWarm; f < kFrames; ++f) play(f);

@@ -69,13 +69,7 @@ TEST(ContactAllocation, NewContactsEveryStepAllocateNothingOnceWarm) {
 
     // The counter sees what a shared library allocates (as Bullet's allocations are) and
     // what operator new does, so the zero below means something.
-    const std::uint64_t probe = test::ThreadAllocations();
-    char* copied = strdup("a block made inside libc");
-    auto boxed = std::make_unique<int>(1);
-    asm volatile("" : : "r"(copied), "r"(boxed.get()) : "memory");  // kept, not folded away
-    EXPECT_EQ(test::ThreadAllocations() - probe, 2u);
-    std::free(copied);
-    boxed.reset();
+    ASSERT_TRUE(test::CountsLibcAndNew());
 
     const int contactsBefore = pile.groundCount->contacts;
     const std::uint64_t before = test::ThreadAllocations();
