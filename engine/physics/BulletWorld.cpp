@@ -165,15 +165,20 @@ BulletWorld::~BulletWorld() {
 
 // --- Components ------------------------------------------------------------------------
 
+namespace {
+// An entry a collider or body that left kept for the next one, or a new one.
+template <class Entry>
+std::unique_ptr<Entry> TakeSpare(std::vector<std::unique_ptr<Entry>>& spares) {
+    if (spares.empty()) return std::make_unique<Entry>();
+    std::unique_ptr<Entry> e = std::move(spares.back());
+    spares.pop_back();
+    return e;
+}
+} // namespace
+
 void BulletWorld::AddCollider(Collider& c) {
     if (c._entry) return;
-    std::unique_ptr<ColliderEntry> e;
-    if (_spareColliders.empty()) {
-        e = std::make_unique<ColliderEntry>();
-    } else {
-        e = std::move(_spareColliders.back());
-        _spareColliders.pop_back();
-    }
+    std::unique_ptr<ColliderEntry> e = TakeSpare(_spareColliders);
     e->collider = &c;
     e->slot = _colliders.size();
     c._entry = e.get();
@@ -310,13 +315,7 @@ void BulletWorld::RemoveOwnObject(ColliderEntry& e) {
 
 void BulletWorld::AddBody(Rigidbody& rb) {
     if (rb._entry) return;
-    std::unique_ptr<BodyEntry> e;
-    if (_spareBodies.empty()) {
-        e = std::make_unique<BodyEntry>();
-    } else {
-        e = std::move(_spareBodies.back());
-        _spareBodies.pop_back();
-    }
+    std::unique_ptr<BodyEntry> e = TakeSpare(_spareBodies);
     e->rb = &rb;
     e->transform = &rb.transform();
     e->object = &rb.gameObject();
