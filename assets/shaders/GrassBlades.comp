@@ -58,12 +58,15 @@ void Main() {
         blade.forward = _BladeForward * (0.4 + 1.2 * GrassRand(seed)) * (GrassRand(seed) < 0.5 ? -1.0 : 1.0);
         blade.curve = _BladeCurve;
         blade.wind = GrassWind(blade.root, _Time, _WindSpeed, _WindStrength);
-        for (int k = 0; k < 2 * tuft.segments - 1; ++k) {
-            vec4 pos[3], nrm[3];
-            GrassBladeTriangle(blade, tuft.segments, k, pos, nrm);
-            DrawTriangle t;
-            for (int v = 0; v < 3; ++v) t.v[v] = DrawVertex(pos[v], vec4(nrm[v].xyz, 1.0 - fade));
-            _DrawTrianglesData[first++] = t;
+        vec3 side, front;
+        GrassBasis(blade, side, front);
+        int vertices = GrassBladeVertexCount(tuft.segments);
+        for (int j = 0; j < vertices; ++j) {
+            vec4 pos;
+            vec3 nrm;
+            GrassBladeVertex(blade, side, front, tuft.segments, j, pos, nrm);
+            _DrawTrianglesData[first + uint(j / 3)].v[j % 3] = DrawVertex(pos, vec4(nrm, 1.0 - fade));
         }
+        first += uint(vertices / 3);
     }
 }

@@ -145,30 +145,29 @@ vec3 GrassBladeNormal(GrassBlade b, vec3 side, vec3 front, float t) {
     return normalize(cross(side, tangent));
 }
 
-// Triangle k of a blade of `segments` segments: two per segment below the tip, one for the
-// tip. Positions carry the height share t in w.
-void GrassBladeTriangle(GrassBlade b, int segments, int k, out vec4 pos[3], out vec4 nrm[3]) {
-    vec3 side, front;
-    GrassBasis(b, side, front);
-    int level[3];
-    float across[3];  // -1 left edge, 1 right edge, 0 the tip
-    if (k < 2 * (segments - 1)) {
-        int i = k / 2;
-        if ((k & 1) == 0) {
-            level = int[3](i, i, i + 1);
-            across = float[3](-1.0, 1.0, -1.0);
-        } else {
-            level = int[3](i, i + 1, i + 1);
-            across = float[3](1.0, 1.0, -1.0);
-        }
+// Vertex j of a blade of `segments` segments, three to a triangle: two triangles per segment
+// below the tip, then one for the tip. The position carries the height share t in w. Kernels
+// walk a blade's vertices in one loop, so the driver compiles this once rather than once per
+// corner of a triangle.
+void GrassBladeVertex(GrassBlade b, vec3 side, vec3 front, int segments, int j, out vec4 pos, out vec3 nrm) {
+    int k = j / 3, v = j - 3 * k;
+    int level;
+    float across;  // -1 left edge, 1 right edge, 0 the tip
+    if (k >= 2 * (segments - 1)) {
+        level = segments - 1 + (v == 2 ? 1 : 0);
+        across = v == 0 ? -1.0 : (v == 1 ? 1.0 : 0.0);
+    } else if ((k & 1) == 0) {
+        level = k / 2 + (v == 2 ? 1 : 0);
+        across = v == 1 ? 1.0 : -1.0;
     } else {
-        level = int[3](segments - 1, segments - 1, segments);
-        across = float[3](-1.0, 1.0, 0.0);
+        level = k / 2 + (v == 0 ? 0 : 1);
+        across = v == 2 ? -1.0 : 1.0;
     }
-    for (int v = 0; v < 3; ++v) {
-        float t = float(level[v]) / float(segments);
-        vec3 p = GrassBladePoint(b, front, t) + side * (across[v] * 0.5 * b.width * (1.0 - t * t));
-        pos[v] = vec4(p, t);
-        nrm[v] = vec4(GrassBladeNormal(b, side, front, t), 0.0);
-    }
+    float t = float(level) / float(segments);
+    vec3 p = GrassBladePoint(b, front, t) + side * (across * 0.5 * b.width * (1.0 - t * t));
+    pos = vec4(p, t);
+    nrm = GrassBladeNormal(b, side, front, t);
 }
+
+// How many vertices a blade of `segments` segments has.
+int GrassBladeVertexCount(int segments) { return 3 * (2 * segments - 1); }

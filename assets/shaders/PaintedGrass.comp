@@ -68,16 +68,25 @@ void Main() {
         blade.forward = _BladeForward * (0.4 + 1.2 * GrassRand(seed)) * (GrassRand(seed) < 0.5 ? -1.0 : 1.0);
         blade.curve = _BladeCurve;
         blade.wind = GrassWind(blade.root, _Time, _WindSpeed, _WindStrength);
-        for (int k = 0; k < 2 * tuft.segments - 1; ++k) {
-            vec4 pos[3], nrm[3];
-            GrassBladeTriangle(blade, tuft.segments, k, pos, nrm);
-            uint at = first * 27u;
-            for (int v = 0; v < 3; ++v) {
-                vec2 n = OctEncode(nrm[v].xyz);
-                float data[9] = float[9](pos[v].x, pos[v].y, pos[v].z, pos[v].w, n.x, n.y, color.r, color.g, color.b);
-                for (int f = 0; f < 9; ++f) _DrawTrianglesData[at + uint(v * 9 + f)] = data[f];
-            }
-            ++first;
+        vec3 side, front;
+        GrassBasis(blade, side, front);
+        int vertices = GrassBladeVertexCount(tuft.segments);
+        for (int j = 0; j < vertices; ++j) {
+            vec4 pos;
+            vec3 nrm;
+            GrassBladeVertex(blade, side, front, tuft.segments, j, pos, nrm);
+            vec2 n = OctEncode(nrm);
+            uint at = (first * 3u + uint(j)) * 9u;
+            _DrawTrianglesData[at] = pos.x;
+            _DrawTrianglesData[at + 1u] = pos.y;
+            _DrawTrianglesData[at + 2u] = pos.z;
+            _DrawTrianglesData[at + 3u] = pos.w;
+            _DrawTrianglesData[at + 4u] = n.x;
+            _DrawTrianglesData[at + 5u] = n.y;
+            _DrawTrianglesData[at + 6u] = color.r;
+            _DrawTrianglesData[at + 7u] = color.g;
+            _DrawTrianglesData[at + 8u] = color.b;
         }
+        first += uint(vertices / 3);
     }
 }
