@@ -78,7 +78,8 @@ GLuint Compile(GLenum stage, const std::string& source, const char* file) {
 struct UiRenderer::Impl {
     std::uint32_t generation = 0;
     GLuint program = 0;
-    GLint matrixLoc = -1, alphaLoc = -1, textureLoc = -1, glyphsLoc = -1;
+    GLint matrixLoc = -1, alphaLoc = -1, textureLoc = -1;
+    GLuint sampler = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::size_t vboBytes = 0, iboBytes = 0;  // storage given to the buffers so far
     GLuint atlasTex = 0;
@@ -90,6 +91,7 @@ struct UiRenderer::Impl {
         // Only delete in the context that made these.
         if (!GraphicsDevice::hasGL() || generation != GraphicsDevice::generation()) return;
         if (program) glDeleteProgram(program);
+        if (sampler) glDeleteSamplers(1, &sampler);
         if (vao) glDeleteVertexArrays(1, &vao);
         if (vbo) glDeleteBuffers(1, &vbo);
         if (ibo) glDeleteBuffers(1, &ibo);
@@ -103,11 +105,9 @@ struct UiRenderer::Impl {
         if (!atlasTex || atlasSize != atlas.size()) {
             if (atlasTex) glDeleteTextures(1, &atlasTex);
             glCreateTextures(GL_TEXTURE_2D, 1, &atlasTex);
-            glTextureStorage2D(atlasTex, 1, GL_R8, atlas.size(), atlas.size());
-            glTextureParameteri(atlasTex, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTextureParameteri(atlasTex, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTextureParameteri(atlasTex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTextureParameteri(atlasTex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // Coverage in red, kept in the colour textures' format (the upload fills in the
+            // rest), so text and images are sampled alike; see Draw.
+            glTextureStorage2D(atlasTex, 1, GL_RGBA8, atlas.size(), atlas.size());
             atlasSize = atlas.size();
             atlasResets = -1;
         }
@@ -160,7 +160,11 @@ std::unique_ptr<UiRenderer> UiRenderer::Create() {
     m.matrixLoc = glGetUniformLocation(program, "uMatrix");
     m.alphaLoc = glGetUniformLocation(program, "uAlphaTexture");
     m.textureLoc = glGetUniformLocation(program, "uTexture");
-    m.glyphsLoc = glGetUniformLocation(program, "uGlyphs");
+    glCreateSamplers(1, &m.sampler);
+    glSamplerParameteri(m.sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(m.sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(m.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(m.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glCreateBuffers(1, &m.vbo);
     glCreateBuffers(1, &m.ibo);
@@ -215,10 +219,10 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
     upload(m.vbo, m.vboBytes, mesh.vertices().data(), mesh.vertices().size() * sizeof(UiVertex));
     upload(m.ibo, m.iboBytes, mesh.indices().data(), mesh.indices().size() * sizeof(std::uint32_t));
 
-    // The GL driver compiles the fragment stage anew for every mix of depth state and texture
-    // formats it meets, so every batch is drawn in one state: the glyph atlas always bound on
-    // its own unit, and overlays depth-tested too, but on the near plane, where nothing can
-    // hide them.
+    // The GL driver compiles the fragment stage anew for every mix of depth state, texture
+    // format and sampling it meets, so every batch is drawn in one state: all textures are
+    // RGBA8 read through one sampler, and overlays are depth-tested too, but on the near
+    // plane, where nothing can hide them.
     static const glm::mat4 kOnNearPlane = [] {
         glm::mat4 f(1.f);
         f[2][2] = 0.f;
@@ -229,8 +233,7 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
     glUseProgram(m.program);
     glBindVertexArray(m.vao);
     glUniform1i(m.textureLoc, 0);
-    glUniform1i(m.glyphsLoc, 1);
-    glBindTextureUnit(1, m.atlasTex);
+    glBindSampler(0, m.sampler);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
@@ -254,7 +257,7 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
                 glUniform1i(m.alphaLoc, 0);
                 break;
             case UiMeshBuilder::Source::Glyphs:
-                Texture2D::white()->Bind(0);
+                glBindTextureUnit(0, m.atlasTex);
                 glUniform1i(m.alphaLoc, 1);
                 break;
             case UiMeshBuilder::Source::Sprite:
@@ -267,6 +270,7 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
         ++m.drawCalls;
     }
 
+    glBindSampler(0, 0);
     glBindVertexArray(0);
     glUseProgram(0);
     if (hadDepth) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
