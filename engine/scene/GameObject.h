@@ -81,9 +81,7 @@ public:
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         out.clear();
-        for (auto& c : _components)
-            if (!c->_destroying)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        AppendComponents(out);
     }
     // Searches this object, then its children depth first.
     template <class T>
@@ -97,10 +95,7 @@ public:
     // Appends to the caller's list (kept, so a search made every frame allocates nothing).
     template <class T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
-        if (includeInactive || _activeInHierarchy)
-            for (auto& c : _components)
-                if (!c->_destroying)
-                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (includeInactive || _activeInHierarchy) AppendComponents(out);
         for (Transform* c : _transform.children()) c->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
     template <class T>
@@ -121,6 +116,13 @@ public:
 private:
     friend class Scene;
     friend class Component;
+    // This object's live components of type T, added to the end of `out`.
+    template <class T>
+    void AppendComponents(std::vector<T*>& out) const {
+        for (auto& c : _components)
+            if (!c->_destroying)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
     void Attach(std::unique_ptr<Component> c, std::uint8_t hooks);
     bool ComputeActiveInHierarchy() const;
     void RefreshActive();
