@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::MovedAside;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -79,16 +80,6 @@ std::vector<std::string> SaveLines(const std::string& err, const std::string& fi
     std::vector<std::string> found;
     for (const std::string& line : Lines(err))
         if (line.find("'" + file + "'") != std::string::npos) found.push_back(line);
-    return found;
-}
-
-std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos)
-            found.push_back(entry.path());
-    }
     return found;
 }
 

@@ -28,18 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::MovedAside;
 using test::ReadFile;
 using test::WriteFile;
-
-std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos)
-            found.push_back(entry.path());
-    }
-    return found;
-}
 
 std::map<std::string, int> Values(const SaveStore& store, int keys) {
     std::map<std::string, int> out;

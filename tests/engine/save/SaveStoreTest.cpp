@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::MovedAside;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -95,16 +96,6 @@ std::string InChild(const std::function<std::string()>& check) {
     waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) answer += " (the child did not finish)";
     return answer;
-}
-
-std::vector<fs::path> MovedAside(const fs::path& dir, const std::string& name) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".corrupt-", 0) == 0 && file.find("-wal") == std::string::npos) found.push_back(entry.path());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 class SaveStoreTest : public ::testing::Test {
