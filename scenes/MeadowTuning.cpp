@@ -1,5 +1,8 @@
 #include "scenes/MeadowTuning.h"
 
+#include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <string_view>
 
 #include "engine/assets/Assets.h"
@@ -9,115 +12,136 @@ namespace meadow {
 
 namespace {
 
-// Each read leaves the default in place when the field is faulty; the document keeps the
-// message, and Read refuses the whole file at the end.
-void Get(JsonDocument& doc, std::string_view field, float& into, const NumberRange& range) {
-    if (auto v = doc.Number(field, range)) into = static_cast<float>(*v);
+using F = TunedField<MeadowTuning>;
+constexpr FieldKind kFloat = FieldKind::Float;
+constexpr FieldKind kInt = FieldKind::Int;
+
+#define MEADOW_AT(member) [](MeadowTuning& t) -> void* { return &t.member; }
+
+constexpr double kMaxInt = 2147483647.0;
+const NumberRange kCount = NumberRange::Between(0.0, kMaxInt);
+const NumberRange kColour = NumberRange::Between(0.0, 1.0);
+// Speeds and rates: a designer's number, far from what a float or a frame can hold, and
+// where one divides, far enough from 0 that the quotient stays a number.
+const NumberRange kRate = NumberRange::Between(0.01, 1000.0);
+
+// Every number of the file, once. Ranges keep each number where a playable game lives:
+// finite, away from 0 where the game divides by it, and bounded where it sizes an allocation
+// (the land, the grass lattice, the grid, the first herd). The sheep section is SheepData's.
+const F kFields[] = {
+    {"start.coins", kInt, kCount, MEADOW_AT(start.coins), "any count of coins"},
+    {"start.wool", kInt, kCount, MEADOW_AT(start.wool), "any count of wool"},
+    {"start.sheep", kInt, NumberRange::Between(0.0, MeadowTuning::kMaxHerd), MEADOW_AT(start.sheep),
+     "the first herd is made at once: at most the largest herd"},
+    {"herd.sheepInitCost", kInt, kCount, MEADOW_AT(herd.sheepInitCost), "a price"},
+    {"herd.sheepCostUpdatePercent", kFloat, NumberRange::Between(0.0, 100.0), MEADOW_AT(herd.sheepCostUpdatePercent),
+     "multiplies a price"},
+    {"herd.followPointStep", kFloat, NumberRange::Between(0.0, 1.0), MEADOW_AT(herd.followPointStep),
+     "metres a sheep: the largest herd's point stays within a kilometre"},
+    {"house.minLandSize", FieldKind::Vec2, NumberRange::Between(1.0, 100.0), MEADOW_AT(house.minLandSize),
+     "metres; sizes the grass lattice and the grid"},
+    {"house.landUpgradeFactor", kFloat, NumberRange::Between(0.0, 0.5), MEADOW_AT(house.landUpgradeFactor),
+     "past a half the land outgrows the camera's far pose long before level 49"},
+    {"house.minUpgradeCost", kInt, kCount, MEADOW_AT(house.minUpgradeCost), "a price"},
+    {"house.upgradeCostFactor", kInt, kCount, MEADOW_AT(house.upgradeCostFactor), "a price"},
+    {"shavingMachine.minWoolCapacity", kInt, NumberRange::Between(1.0, 1e6), MEADOW_AT(shavingMachine.minWoolCapacity),
+     "the stack's height divides by it"},
+    {"shavingMachine.woolCapacityFactor", kInt, NumberRange::Between(0.0, 1e6),
+     MEADOW_AT(shavingMachine.woolCapacityFactor), "keeps the capacity a whole number at every level"},
+    {"shavingMachine.minUpgradeCost", kInt, kCount, MEADOW_AT(shavingMachine.minUpgradeCost), "a price"},
+    {"shavingMachine.upgradeCostFactor", kInt, kCount, MEADOW_AT(shavingMachine.upgradeCostFactor), "a price"},
+    {"shavingMachine.stackHeight", kFloat, NumberRange::Between(0.01, 100.0), MEADOW_AT(shavingMachine.stackHeight),
+     "metres"},
+    {"woolStore.woolCost", kFloat, NumberRange::Between(0.0, 1e6), MEADOW_AT(woolStore.woolCost),
+     "coins a unit; a sale stays within a 32-bit count"},
+    {"sucker.reach", kFloat, NumberRange::Between(0.1, 100.0), MEADOW_AT(sucker.reach), "metres"},
+    {"sucker.rotationSpeed", kFloat, kRate, MEADOW_AT(sucker.rotationSpeed), "divides a turn"},
+    {"washer.reach", kFloat, NumberRange::Between(0.1, 100.0), MEADOW_AT(washer.reach), "metres"},
+    {"washer.shaveRate", kFloat, kRate, MEADOW_AT(washer.shaveRate), "divides a trip"},
+    {"grass.gap", kFloat, NumberRange::Between(0.1, 10.0), MEADOW_AT(grass.gap),
+     "metres between grass points: the smallest land holds at most the lattice's budget"},
+    {"grass.regrowthTime", kFloat, NumberRange::Between(0.0, 3600.0), MEADOW_AT(grass.regrowthTime), "seconds"},
+    {"grass.cellSize", kFloat, NumberRange::Between(0.1, 50.0), MEADOW_AT(grass.cellSize),
+     "divides the land into the grid: the smallest land holds at most the grid's budget"},
+    {"grass.height", kFloat, NumberRange::Between(0.001, 10.0), MEADOW_AT(grass.height), "metres"},
+    {"grass.width", kFloat, NumberRange::Between(0.001, 1.0), MEADOW_AT(grass.width), "metres"},
+    {"grass.randomHeight", kFloat, NumberRange::Between(0.0, 10.0), MEADOW_AT(grass.randomHeight), "metres"},
+    {"grass.windSpeed", kFloat, NumberRange::Between(0.0, 100.0), MEADOW_AT(grass.windSpeed), ""},
+    {"grass.windStrength", kFloat, NumberRange::Between(0.0, 10.0), MEADOW_AT(grass.windStrength), ""},
+    {"grass.topColor", FieldKind::Rgba, kColour, MEADOW_AT(grass.topColor), "a colour"},
+    {"grass.baseColor", FieldKind::Rgba, kColour, MEADOW_AT(grass.baseColor), "a colour"},
+    {"shepherd.maxSpeed", kFloat, NumberRange::Between(0.1, 100.0), MEADOW_AT(shepherd.maxSpeed), "metres a second"},
+    {"camera.offset", FieldKind::Vec3, NumberRange::Between(-1000.0, 1000.0), MEADOW_AT(camera.offset),
+     "metres from the shepherd"},
+    {"camera.followSpeed", kFloat, kRate, MEADOW_AT(camera.followSpeed), ""},
+    {"camera.rotationSpeed", kFloat, kRate, MEADOW_AT(camera.rotationSpeed), ""},
+    {"camera.fieldOfView", kFloat, NumberRange::Between(1.0, 179.0), MEADOW_AT(camera.fieldOfView), "degrees"},
+    {"joystick.dynamic", FieldKind::Bool, {}, MEADOW_AT(joystick.dynamic), ""},
+    {"joystick.maxLength", kFloat, NumberRange::Between(1.0, 10000.0), MEADOW_AT(joystick.maxLength),
+     "canvas units; divides the knob's travel"},
+    {"joystick.maxDist", kFloat, NumberRange{0.0, 1.0, true, false}, MEADOW_AT(joystick.maxDist),
+     "a share of the screen width; divides the drag"},
+    {"haptics.timeStep", kFloat, NumberRange::Between(0.01, 60.0), MEADOW_AT(haptics.timeStep),
+     "seconds between pulses"},
+    {"feedback.textRise", kFloat, NumberRange::Between(0.01, 100.0), MEADOW_AT(feedback.textRise), "metres"},
+    {"feedback.textSpeed", kFloat, kRate, MEADOW_AT(feedback.textSpeed), "divides the rise"},
+    {"feedback.iconSpeed", kFloat, kRate, MEADOW_AT(feedback.iconSpeed), "divides a flight"},
+};
+
+#undef MEADOW_AT
+
+// Points of the grass lattice, and cells of the grid, on land of `size`: what both allocate.
+double LatticeLoad(const MeadowTuning& t, Vec2 size) {
+    const double points = (std::floor(size.x / t.grass.gap) + 2.0) * (std::floor(size.y / t.grass.gap) + 2.0);
+    const double cells = (std::ceil(size.x / t.grass.cellSize) + 1.0) * (std::ceil(size.y / t.grass.cellSize) + 1.0);
+    return std::max(points, cells);
 }
 
-void Get(JsonDocument& doc, std::string_view field, int& into, const NumberRange& range) {
-    if (auto v = doc.Int(field, range)) into = *v;
+Vec2 LandAt(const MeadowTuning& t, int level) {
+    const float grow = 1.f + t.house.landUpgradeFactor * static_cast<float>(level);
+    return {t.house.minLandSize.x * grow, t.house.minLandSize.y * grow};
 }
-
-void Get(JsonDocument& doc, std::string_view field, bool& into) {
-    if (auto v = doc.Bool(field)) into = *v;
-}
-
-// A fixed-length array of numbers, each element checked against `range`.
-bool GetArray(JsonDocument& doc, const std::string& field, float* into, std::size_t count, const NumberRange& range) {
-    const nlohmann::json* array = doc.Array(field);
-    if (!array) return false;
-    if (array->size() != count) {
-        doc.AddError(field, "must hold " + std::to_string(count) + " numbers, got " + std::to_string(array->size()));
-        return false;
-    }
-    for (std::size_t i = 0; i < count; ++i) Get(doc, field + "." + std::to_string(i), into[i], range);
-    return true;
-}
-
-void Get(JsonDocument& doc, const std::string& field, Vec2& into, const NumberRange& range) {
-    float v[2] = {into.x, into.y};
-    if (GetArray(doc, field, v, 2, range)) into = {v[0], v[1]};
-}
-
-void Get(JsonDocument& doc, const std::string& field, Vec3& into) {
-    float v[3] = {into.x, into.y, into.z};
-    if (GetArray(doc, field, v, 3, {})) into = {v[0], v[1], v[2]};
-}
-
-void Get(JsonDocument& doc, const std::string& field, Rgba& into) {
-    float v[4] = {into.r, into.g, into.b, into.a};
-    if (GetArray(doc, field, v, 4, NumberRange::Between(0.0, 1.0))) into = {v[0], v[1], v[2], v[3]};
-}
-
-const NumberRange kPositive = NumberRange::Positive();
-const NumberRange kNotNegative = NumberRange::AtLeast(0.0);
 
 } // namespace
+
+std::vector<FieldInfo> MeadowTuning::Fields() {
+    std::vector<FieldInfo> out;
+    AppendFieldInfo<SheepData>(out, "sheep.", SheepData::Fields());
+    AppendFieldInfo<MeadowTuning>(out, "", kFields);
+    return out;
+}
+
+int MeadowTuning::HouseLevelCeiling() const {
+    if (LatticeLoad(*this, LandAt(*this, 0)) > kMaxLatticeLoad) return 0;
+    // The load grows with every level the land grows: the last level within the budget.
+    int lo = 0, hi = kMaxHouseLevel;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (LatticeLoad(*this, LandAt(*this, mid)) <= kMaxLatticeLoad)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
 
 std::optional<MeadowTuning> MeadowTuning::Read(JsonDocument& doc) {
     MeadowTuning t;
     if (auto sheep = SheepData::Read(doc)) t.sheep = *sheep;
-
-    Get(doc, "start.coins", t.start.coins, kNotNegative);
-    Get(doc, "start.wool", t.start.wool, kNotNegative);
-    Get(doc, "start.sheep", t.start.sheep, kNotNegative);
-
-    Get(doc, "herd.sheepInitCost", t.herd.sheepInitCost, kNotNegative);
-    Get(doc, "herd.sheepCostUpdatePercent", t.herd.sheepCostUpdatePercent, kNotNegative);
-    Get(doc, "herd.followPointStep", t.herd.followPointStep, kNotNegative);
-
-    Get(doc, "house.minLandSize", t.house.minLandSize, kPositive);
-    // Past a half the land would outgrow the camera's far pose long before level 49.
-    Get(doc, "house.landUpgradeFactor", t.house.landUpgradeFactor, NumberRange::Between(0.0, 0.5));
-    Get(doc, "house.minUpgradeCost", t.house.minUpgradeCost, kNotNegative);
-    Get(doc, "house.upgradeCostFactor", t.house.upgradeCostFactor, kNotNegative);
-
-    // The stack's height divides by the capacity, so it must stay above 0 at every level.
-    Get(doc, "shavingMachine.minWoolCapacity", t.shavingMachine.minWoolCapacity, kPositive);
-    Get(doc, "shavingMachine.woolCapacityFactor", t.shavingMachine.woolCapacityFactor, kNotNegative);
-    Get(doc, "shavingMachine.minUpgradeCost", t.shavingMachine.minUpgradeCost, kNotNegative);
-    Get(doc, "shavingMachine.upgradeCostFactor", t.shavingMachine.upgradeCostFactor, kNotNegative);
-    Get(doc, "shavingMachine.stackHeight", t.shavingMachine.stackHeight, kPositive);
-
-    Get(doc, "woolStore.woolCost", t.woolStore.woolCost, kNotNegative);
-
-    Get(doc, "sucker.reach", t.sucker.reach, kPositive);
-    Get(doc, "sucker.rotationSpeed", t.sucker.rotationSpeed, kPositive);
-    Get(doc, "washer.reach", t.washer.reach, kPositive);
-    Get(doc, "washer.shaveRate", t.washer.shaveRate, kPositive);
-
-    // A gap far below a few centimetres would put millions of points in a small meadow.
-    Get(doc, "grass.gap", t.grass.gap, NumberRange::AtLeast(0.05));
-    Get(doc, "grass.regrowthTime", t.grass.regrowthTime, kNotNegative);
-    Get(doc, "grass.cellSize", t.grass.cellSize, kPositive);
-    Get(doc, "grass.height", t.grass.height, kPositive);
-    Get(doc, "grass.width", t.grass.width, kPositive);
-    Get(doc, "grass.randomHeight", t.grass.randomHeight, kNotNegative);
-    Get(doc, "grass.windSpeed", t.grass.windSpeed, kNotNegative);
-    Get(doc, "grass.windStrength", t.grass.windStrength, kNotNegative);
-    Get(doc, "grass.topColor", t.grass.topColor);
-    Get(doc, "grass.baseColor", t.grass.baseColor);
-
-    Get(doc, "shepherd.maxSpeed", t.shepherd.maxSpeed, kPositive);
-
-    Get(doc, "camera.offset", t.camera.offset);
-    Get(doc, "camera.followSpeed", t.camera.followSpeed, kPositive);
-    Get(doc, "camera.rotationSpeed", t.camera.rotationSpeed, kPositive);
-    Get(doc, "camera.fieldOfView", t.camera.fieldOfView, NumberRange{1.0, 179.0, false, false});
-
-    Get(doc, "joystick.dynamic", t.joystick.dynamic);
-    Get(doc, "joystick.maxLength", t.joystick.maxLength, kPositive);
-    Get(doc, "joystick.maxDist", t.joystick.maxDist, NumberRange{0.0, 1.0, true, false});
-
-    Get(doc, "haptics.timeStep", t.haptics.timeStep, kPositive);
-
-    Get(doc, "feedback.textRise", t.feedback.textRise, kPositive);
-    Get(doc, "feedback.textSpeed", t.feedback.textSpeed, kPositive);
-    Get(doc, "feedback.iconSpeed", t.feedback.iconSpeed, kPositive);
+    ReadFields<MeadowTuning>(doc, "", kFields, t);
 
     if (t.sheep.minRadius > t.sheep.maxRadius)
         doc.AddError("sheep.minRadius", "must not be above sheep.maxRadius");
+    if (doc.ok()) {
+        const double load = LatticeLoad(t, LandAt(t, 0));
+        if (load > kMaxLatticeLoad) {
+            std::ostringstream why;
+            why << "with house.minLandSize and grass.cellSize, puts " << static_cast<long long>(load)
+                << " grass points or grid cells on the smallest land, more than the " << kMaxLatticeLoad
+                << " the game holds";
+            doc.AddError("grass.gap", why.str());
+        }
+    }
     if (!doc.ok()) return std::nullopt;
     return t;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/FieldTable.h"
 #include "engine/core/Math.h"
 #include "src/herd/SheepData.h"
 
@@ -16,6 +17,17 @@ class JsonDocument;
 // (assets/tuning/meadow.json). The defaults below are the shipped values, so a scene built
 // without a file (tests, tools) plays like the real game.
 struct MeadowTuning {
+    // The largest herd the game holds: at about 27,000 instructions a sheep a frame without
+    // drawing, 1,000 sheep take a phone's logic near half of a 60 Hz frame (see
+    // docs/ARCHITECTURE.md, "Ceilings").
+    static constexpr int kMaxHerd = 1000;
+    // The most house levels there are, whatever the land: the land's own growth usually
+    // reaches the lattice's budget first.
+    static constexpr int kMaxHouseLevel = 100;
+    // The most grass points (or grid cells) the land may hold: each point keeps about 3.4 KiB
+    // of blade buffer, so this is about 220 MiB of it.
+    static constexpr int kMaxLatticeLoad = 65536;
+
     SheepData sheep;
 
     struct Counters {
@@ -102,6 +114,11 @@ struct MeadowTuning {
     // Reads every field of `doc`; each problem goes to the document's errors, and the result
     // is none when there was any, so a faulty file is never half applied.
     static std::optional<MeadowTuning> Read(JsonDocument& doc);
+    // Every field Read reads, with its full name and range, in the file's order.
+    static std::vector<FieldInfo> Fields();
+    // The highest house level whose land holds at most kMaxLatticeLoad grass points and grid
+    // cells, and at most kMaxHouseLevel.
+    int HouseLevelCeiling() const;
     // The tuning from `file`, or none with one line per problem in `errors`, each naming the
     // file and the field.
     static std::optional<MeadowTuning> Load(const std::filesystem::path& file, std::vector<std::string>& errors);

@@ -59,12 +59,45 @@ void LineAndColumn(std::string_view text, std::size_t byte, std::size_t& line, s
     column = at - lineStart + 1;
 }
 
-// The library's text without its "[json.exception...] parse error at ...: " lead.
+// The library quotes what it read of the token it failed on, which for an unterminated
+// comment or string is the rest of the file; a message keeps a line's worth of it.
+constexpr std::size_t kExcerptBytes = 60;
+
+// `text` cut to at most `bytes`, never inside a UTF-8 sequence.
+std::string_view Head(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// The library's text without its "[json.exception...] parse error at ...: " lead, with the
+// excerpt after "last read: '" held to a line's worth.
 std::string Reason(const char* what) {
     std::string_view w(what);
     std::size_t from = w.find(']');
     from = w.find(": ", from == std::string_view::npos ? 0 : from);
-    return std::string(from == std::string_view::npos ? w : w.substr(from + 2));
+    if (from != std::string_view::npos) w = w.substr(from + 2);
+    constexpr std::string_view kLead = "last read: '";
+    const std::size_t open = w.find(kLead);
+    if (open == std::string_view::npos) return std::string(Head(w, 4 * kExcerptBytes));
+    const std::size_t start = open + kLead.size();
+    // The excerpt ends at the last quote that is followed by nothing or by the library's "; ".
+    std::size_t close = w.size();
+    if (w.ends_with('\'')) close = w.size() - 1;
+    else if (const std::size_t semi = w.rfind("'; "); semi != std::string_view::npos && semi >= start) close = semi;
+    const std::string_view excerpt = w.substr(start, close - start);
+    std::string out(w.substr(0, start));
+    if (excerpt.size() <= kExcerptBytes) {
+        out += excerpt;
+    } else {
+        out += Head(excerpt, kExcerptBytes);
+        out += "...' (" + std::to_string(excerpt.size()) + " bytes";
+        out += ")";
+        return out + std::string(Head(w.substr(std::min(close + 1, w.size())), kExcerptBytes));
+    }
+    out += w.substr(close);
+    return out;
 }
 
 } // namespace
@@ -192,6 +225,22 @@ std::optional<double> JsonDocument::CheckNumber(std::string_view field, const Js
     return v;
 }
 
+std::optional<float> JsonDocument::CheckFloat(std::string_view field, const Json& value, const NumberRange& range) {
+    const std::optional<double> v = CheckNumber(field, value, range);
+    if (!v) return std::nullopt;
+    const double magnitude = std::fabs(*v);
+    if (magnitude > std::numeric_limits<float>::max()) {
+        AddError(field, "is too large to hold, got " + value.dump());
+        return std::nullopt;
+    }
+    // Below the smallest normal float a value loses its precision and soon reads as 0.
+    if (magnitude != 0.0 && magnitude < std::numeric_limits<float>::min()) {
+        AddError(field, "is too close to 0 to hold, got " + value.dump());
+        return std::nullopt;
+    }
+    return static_cast<float>(*v);
+}
+
 std::optional<int> JsonDocument::CheckInt(std::string_view field, const Json& value, const NumberRange& range) {
     // 3.0 is a whole number too; designers' tools write it that way.
     const double v = value.get<double>();
@@ -219,6 +268,11 @@ std::optional<double> JsonDocument::Number(std::string_view field, const NumberR
 std::optional<int> JsonDocument::Int(std::string_view field, const NumberRange& range) {
     const Json* v = Typed(field, true, IsNumber, "a whole number");
     return v ? CheckInt(field, *v, range) : std::nullopt;
+}
+
+std::optional<float> JsonDocument::Float(std::string_view field, const NumberRange& range) {
+    const Json* v = Typed(field, true, IsNumber, "a number");
+    return v ? CheckFloat(field, *v, range) : std::nullopt;
 }
 
 std::optional<bool> JsonDocument::Bool(std::string_view field) {

@@ -57,6 +57,9 @@ public:
     // Required fields: a message when missing or bad.
     std::optional<double> Number(std::string_view field, const NumberRange& range = {});
     std::optional<int> Int(std::string_view field, const NumberRange& range = {});
+    // A number the game keeps as a float: also refused when a float would read it as
+    // infinity, or as 0 (or a value too small to divide by) where the file says otherwise.
+    std::optional<float> Float(std::string_view field, const NumberRange& range = {});
     std::optional<bool> Bool(std::string_view field);
     std::optional<std::string> String(std::string_view field);
     // An array or object to walk by hand (by paths into it, or through json()).
@@ -82,6 +85,7 @@ private:
     const nlohmann::json* Typed(std::string_view field, bool required, bool (*is)(const nlohmann::json&),
                                 const char* wanted);
     std::optional<double> CheckNumber(std::string_view field, const nlohmann::json& value, const NumberRange& range);
+    std::optional<float> CheckFloat(std::string_view field, const nlohmann::json& value, const NumberRange& range);
     std::optional<int> CheckInt(std::string_view field, const nlohmann::json& value, const NumberRange& range);
 
     std::string _name;

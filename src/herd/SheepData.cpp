@@ -6,37 +6,45 @@
 namespace meadow {
 
 namespace {
-struct NumberField {
-    const char* name;
-    float SheepData::*member;
-    NumberRange range;
+
+template <auto Member>
+void* At(SheepData& d) {
+    return &(d.*Member);
+}
+
+using F = TunedField<SheepData>;
+constexpr FieldKind kFloat = FieldKind::Float;
+constexpr FieldKind kBool = FieldKind::Bool;
+
+// Radii size a navigation agent, so they stay positive and below a few metres; the capacity
+// divides the fill level, so it keeps a size a bite of 2 can fill in a few meals or thousands.
+const F kFields[] = {
+    {"minShadowScale", kFloat, NumberRange::Between(0.0, 10.0), At<&SheepData::minShadowScale>, "a shadow's scale"},
+    {"maxShadowScale", kFloat, NumberRange::Between(0.0, 10.0), At<&SheepData::maxShadowScale>, "a shadow's scale"},
+    {"minRadius", kFloat, NumberRange::Between(0.05, 5.0), At<&SheepData::minRadius>,
+     "sizes a navigation agent: above the mesh's cell, below a few metres"},
+    {"maxRadius", kFloat, NumberRange::Between(0.05, 5.0), At<&SheepData::maxRadius>,
+     "sizes a navigation agent: above the mesh's cell, below a few metres"},
+    {"stomachCapacity", kFloat, NumberRange::Between(0.1, 1e6), At<&SheepData::stomachCapacity>,
+     "divides the fill level"},
+    {"startFull", kBool, {}, At<&SheepData::startFull>, ""},
+    {"eatWhenFull", kBool, {}, At<&SheepData::eatWhenFull>, ""},
+    {"minSpeed", kFloat, NumberRange::Between(0.0, 100.0), At<&SheepData::minSpeed>, "metres a second"},
+    {"maxSpeed", kFloat, NumberRange::Between(0.0, 100.0), At<&SheepData::maxSpeed>, "metres a second"},
+    {"minAnimSpeed", kFloat, NumberRange::Between(0.0, 10.0), At<&SheepData::minAnimSpeed>, "times the walk cycle"},
+    {"maxAnimSpeed", kFloat, NumberRange::Between(0.0, 10.0), At<&SheepData::maxAnimSpeed>, "times the walk cycle"},
+    {"isFullDelay", kFloat, NumberRange::Between(0.0, 3600.0), At<&SheepData::isFullDelay>, "seconds", true},
 };
+
 }  // namespace
+
+std::span<const TunedField<SheepData>> SheepData::Fields() { return kFields; }
 
 std::optional<SheepData> SheepData::Read(JsonDocument& doc, const std::string& section) {
     const std::size_t errorsBefore = doc.errors().size();
-    // Radii size a navigation agent, so they must be positive; a capacity of 0 would divide
-    // the fill level by zero.
-    const NumberField numbers[] = {
-        {"minShadowScale", &SheepData::minShadowScale, NumberRange::AtLeast(0.0)},
-        {"maxShadowScale", &SheepData::maxShadowScale, NumberRange::AtLeast(0.0)},
-        {"minRadius", &SheepData::minRadius, NumberRange::Positive()},
-        {"maxRadius", &SheepData::maxRadius, NumberRange::Positive()},
-        {"stomachCapacity", &SheepData::stomachCapacity, NumberRange::Positive()},
-        {"minSpeed", &SheepData::minSpeed, NumberRange::AtLeast(0.0)},
-        {"maxSpeed", &SheepData::maxSpeed, NumberRange::AtLeast(0.0)},
-        {"minAnimSpeed", &SheepData::minAnimSpeed, NumberRange::AtLeast(0.0)},
-        {"maxAnimSpeed", &SheepData::maxAnimSpeed, NumberRange::AtLeast(0.0)},
-    };
     SheepData data;
     if (!doc.Object(section)) return std::nullopt;
-    const std::string prefix = section + ".";
-    for (const NumberField& f : numbers)
-        if (auto v = doc.Number(prefix + f.name, f.range)) data.*f.member = static_cast<float>(*v);
-    if (auto v = doc.Bool(prefix + "startFull")) data.startFull = *v;
-    if (auto v = doc.Bool(prefix + "eatWhenFull")) data.eatWhenFull = *v;
-    data.isFullDelay =
-        static_cast<float>(doc.NumberOr(prefix + "isFullDelay", data.isFullDelay, NumberRange::AtLeast(0.0)));
+    ReadFields(doc, section + ".", Fields(), data);
     if (doc.errors().size() != errorsBefore) return std::nullopt;
     return data;
 }

@@ -2,8 +2,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "engine/assets/FieldTable.h"
 
 namespace meadow {
 
@@ -29,6 +32,8 @@ struct SheepData {
     // problem (missing, wrong type, out of range) is added to the document's errors, and the
     // result is none when there was any, so a faulty section is never half applied.
     static std::optional<SheepData> Read(JsonDocument& doc, const std::string& section = "sheep");
+    // Every field of the section, with its range: what Read checks.
+    static std::span<const TunedField<SheepData>> Fields();
 
     // The sheep tuning from `file`, or the defaults when the file cannot be read or its
     // section is faulty; every problem is reported on the diagnostic log, naming the file and

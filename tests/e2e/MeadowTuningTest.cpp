@@ -45,7 +45,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(MeadowTuningTest, TheShippedFileLoadsAndMatchesTheDefaults) {
     std::vector<std::string> problems;
     auto t = MeadowTuning::Load(MeadowTuning::DefaultPath(), problems);
-    ASSERT_TRUE(t) << problems.front();
+    ASSERT_TRUE(t) << (problems.empty() ? std::string("(no message)") : problems.front());
     const MeadowTuning d;
     const Json shipped = ShippedTuning();
     const Json defaults = {
@@ -126,7 +126,9 @@ TEST(MeadowTuningTest, BrokenFilesStopTheGameWithOneMessageAndStatusTwo) {
     }
     std::ostringstream out, err;
     EXPECT_EQ(RunMeadow({"--null", "--tuning"}, out, err), 2);
-    EXPECT_EQ(Lines(err.str()).front(), "meadow: --tuning needs a file");
+    const std::vector<std::string> lines = Lines(err.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "meadow: --tuning needs a file");
     fs::remove_all(dir);
 }
 

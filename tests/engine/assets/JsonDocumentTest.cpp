@@ -48,6 +48,37 @@ TEST(JsonDocumentTest, ParseErrorsSayWhatWasWrong) {
     EXPECT_EQ(error.find("json.exception"), std::string::npos) << "the library's own tag is noise to a designer";
 }
 
+// What the reader quotes of a token it failed on is held to a line's worth, however much of
+// the file the token swallowed: a comment or a string left open, a literal run on.
+TEST(JsonDocumentTest, AQuotedExcerptIsHeldToALinesWorth) {
+    const std::string runOn(1 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an open comment", "{ /* " + runOn, "missing closing '*/'"},
+        {"a comment left open at the top", "/* " + runOn, "missing closing '*/'"},
+        {"an open string", "{\"name\": \"" + runOn, "missing closing quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(JsonDocument::Parse(c.text, "big.json", error));
+        EXPECT_LT(error.size(), 240u) << error.substr(0, 400);
+        EXPECT_EQ(error.rfind("big.json:1:", 0), 0u) << error.substr(0, 200);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error.substr(0, 400);
+        const std::size_t quoted = error.find("last read: '");
+        ASSERT_NE(quoted, std::string::npos) << error.substr(0, 400);
+        EXPECT_NE(error.find("xxxx...' (", quoted), std::string::npos) << "the cut is shown: " << error.substr(0, 400);
+    }
+    // A short one is quoted whole, as the library gives it.
+    std::string error;
+    EXPECT_FALSE(JsonDocument::Parse("{\"on\": tru}", "small.json", error));
+    EXPECT_NE(error.find("last read: '\"on\": tru}'"), std::string::npos) << error;
+}
+
 TEST(JsonDocumentTest, AGoodFileReadsEveryKindOfFieldAndAllowsComments) {
     test::TempFolder t;
     const auto path = t.Write("tuning.json", R"({

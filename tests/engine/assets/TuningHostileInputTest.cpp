@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,14 @@ std::string Shipped() {
 
 bool StartsWith(const std::string& text, const std::string& lead) { return text.rfind(lead, 0) == 0; }
 
+// Every message, for a failure's report; a list that should have held one and is empty says so.
+std::string Messages(const std::vector<std::string>& errors) {
+    if (errors.empty()) return "(no message)";
+    std::string all;
+    for (const std::string& e : errors) all += e + "\n";
+    return all;
+}
+
 TEST(TuningHostileInputTest, EveryCutOfTheShippedFileIsRefusedAtItsEnd) {
     const std::string text = Shipped();
     const std::size_t last = text.rfind('}');
@@ -38,7 +47,7 @@ TEST(TuningHostileInputTest, EveryCutOfTheShippedFileIsRefusedAtItsEnd) {
     test::TempFolder dir;
     const fs::path file = dir.path() / "meadow.json";
     std::vector<std::string> errors;
-    ASSERT_TRUE(MeadowTuning::Load(dir.Write("meadow.json", text), errors)) << errors.front();
+    ASSERT_TRUE(MeadowTuning::Load(dir.Write("meadow.json", text), errors)) << Messages(errors);
 
     for (std::size_t size = 0; size <= last; ++size) {
         const std::string cut = text.substr(0, size);
@@ -128,8 +137,8 @@ TEST(TuningHostileInputTest, ValuesAtEachLimitLoadAndJustPastItAreNamed) {
         {"house.landUpgradeFactor", 0.5, true},
         {"house.landUpgradeFactor", 0.5001, false},
         {"house.landUpgradeFactor", -0.0001, false},
-        {"grass.gap", 0.05, true},
-        {"grass.gap", 0.0499, false},
+        {"grass.gap", 0.1, true},
+        {"grass.gap", 0.0999, false},
         {"grass.topColor", Json::array({0, 0, 0, 1}), true},
         {"grass.topColor.3", Json::array({0, 0, 0, 1.01}), false},
         {"grass.topColor.0", Json::array({-0.01, 0, 0, 1}), false},
@@ -141,7 +150,8 @@ TEST(TuningHostileInputTest, ValuesAtEachLimitLoadAndJustPastItAreNamed) {
         {"start.coins", 1.5, false},
         {"shavingMachine.minWoolCapacity", 1, true},
         {"shavingMachine.minWoolCapacity", 0, false},
-        {"sheep.stomachCapacity", 1e-9, true},
+        {"sheep.stomachCapacity", 0.1, true},
+        {"sheep.stomachCapacity", 1e-9, false},
         {"sheep.stomachCapacity", 0, false},
         {"sheep.stomachCapacity", "20", false},
         {"sheep.startFull", 1, false},
@@ -163,11 +173,11 @@ TEST(TuningHostileInputTest, ValuesAtEachLimitLoadAndJustPastItAreNamed) {
         std::vector<std::string> errors;
         const auto tuning = MeadowTuning::Load(file, errors);
         if (c.accepted) {
-            EXPECT_TRUE(tuning) << errors.front();
+            EXPECT_TRUE(tuning) << Messages(errors);
             continue;
         }
         EXPECT_FALSE(tuning) << "a faulty file is never half applied";
-        ASSERT_EQ(errors.size(), 1u) << errors.front();
+        ASSERT_EQ(errors.size(), 1u) << Messages(errors);
         EXPECT_TRUE(StartsWith(errors[0], file.string() + ": " + c.field + ": ")) << errors[0];
     }
 
@@ -185,6 +195,151 @@ TEST(TuningHostileInputTest, ValuesAtEachLimitLoadAndJustPastItAreNamed) {
                                 [&](const std::string& e) { return StartsWith(e, file.string() + ": " + field); }),
                   1)
             << field;
+}
+
+// Sets `field` ("section.name", or "section.name.2" for one element of a list) in `j`.
+void Set(Json& j, const std::string& field, const Json& value) {
+    const std::size_t dot = field.find('.');
+    Json& at = j[field.substr(0, dot)];
+    const std::string rest = field.substr(dot + 1);
+    const std::size_t element = rest.find('.');
+    if (element == std::string::npos)
+        at[rest] = value;
+    else
+        at[rest.substr(0, element)][std::stoul(rest.substr(element + 1))] = value;
+}
+
+// A value just outside `bound`, on the far side from the range.
+double Past(double bound, bool below, bool whole) {
+    const double step = whole ? 1.0 : std::max(std::fabs(bound) * 1e-4, 1e-4);
+    return below ? bound - step : bound + step;
+}
+
+// Every number the tuning file holds, taken from the declarations the reader checks, so a
+// field added later is covered here by construction: each has both ends, the value at an end
+// (or just inside an open one) loads, the value just past it is refused naming the field, and
+// numbers a float would read as infinity or as 0 are refused too.
+TEST(TuningHostileInputTest, EveryNumberOfTheFileHasARangeHeldAtBothEnds) {
+    const Json shipped = Json::parse(Shipped(), nullptr, true, true);
+    const std::vector<FieldInfo> fields = MeadowTuning::Fields();
+    ASSERT_FALSE(fields.empty());
+    test::TempFolder dir;
+    struct Probe {
+        std::string field;  // the field the value goes to (an element of a list: "name.0")
+        Json value;
+        bool accepted;
+        std::string what;
+    };
+    // "sheep.minRadius" and "sheep.maxRadius": a pair the reader also checks against each
+    // other, so a value at an end goes to both.
+    auto partner = [&](const std::string& name) -> std::string {
+        const std::size_t dot = name.rfind('.') + 1;
+        const std::string leaf = name.substr(dot);
+        if (leaf.rfind("min", 0) != 0 && leaf.rfind("max", 0) != 0) return "";
+        const std::string other = name.substr(0, dot) + (leaf[1] == 'i' ? "max" : "min") + leaf.substr(3);
+        for (const FieldInfo& g : fields)
+            if (g.name == other) return other;
+        return "";
+    };
+    std::vector<std::string> covered;
+    for (const FieldInfo& f : fields) {
+        covered.push_back(f.name);
+        ASSERT_NE(shipped.find(f.name.substr(0, f.name.find('.'))), shipped.end()) << f.name;
+        if (f.kind == FieldKind::Bool) {
+            std::vector<std::string> errors;
+            Json j = shipped;
+            Set(j, f.name, 1);
+            EXPECT_FALSE(MeadowTuning::Load(dir.Write("t.json", j.dump()), errors)) << f.name;
+            continue;
+        }
+        SCOPED_TRACE(f.name + ": " + f.Describe());
+        ASSERT_TRUE(f.range.min && f.range.max) << "every number needs both ends";
+        const bool whole = f.kind == FieldKind::Int;
+        const std::string element = f.count() > 1 ? f.name + ".0" : f.name;
+        std::vector<Probe> probes;
+        for (const bool low : {true, false}) {
+            const double bound = low ? *f.range.min : *f.range.max;
+            const bool open = low ? f.range.minExclusive : f.range.maxExclusive;
+            const double inside = open ? Past(bound, !low, whole) : bound;
+            // At the end: every element of a list there at once.
+            Json at = inside;
+            if (f.count() > 1) at = Json(std::vector<double>(f.count(), inside));
+            probes.push_back({f.name, at, true, low ? "at the low end" : "at the high end"});
+            probes.push_back({element, open ? Json(bound) : Json(Past(bound, low, whole)), false,
+                              low ? "just below" : "just above"});
+        }
+        for (const double extreme : {1e39, -1e39, 1e-320})
+            probes.push_back({element, extreme, false, "a float cannot hold it"});
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(p.what + ": " + p.value.dump());
+            Json j = shipped;
+            Set(j, p.field, p.value);
+            if (const std::string other = partner(f.name); p.accepted && !other.empty()) Set(j, other, p.value);
+            const fs::path file = dir.Write("t.json", j.dump(2));
+            std::vector<std::string> errors;
+            const auto tuning = MeadowTuning::Load(file, errors);
+            if (p.accepted) {
+                EXPECT_TRUE(tuning) << Messages(errors);
+                continue;
+            }
+            EXPECT_FALSE(tuning);
+            ASSERT_EQ(errors.size(), 1u) << Messages(errors);
+            EXPECT_TRUE(StartsWith(errors[0], file.string() + ": " + element + ": ")) << errors[0];
+        }
+    }
+    // The declarations hold the whole file: no number in it goes unread.
+    for (const auto& [section, body] : shipped.items())
+        for (const auto& [name, value] : body.items())
+            EXPECT_NE(std::find(covered.begin(), covered.end(), section + "." + name), covered.end())
+                << section << "." << name << " is in the file but not declared";
+}
+
+// Fields that each lie within their range can still ask for more land than the game holds
+// together: the reader names the lattice's gap and says why.
+TEST(TuningHostileInputTest, LandTooLargeForTheLatticeIsRefusedAndCeilingsFollowTheLand) {
+    const Json shipped = Json::parse(Shipped(), nullptr, true, true);
+    test::TempFolder dir;
+    struct Case {
+        const char* what;
+        Json minLandSize;
+        double gap, cellSize;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the largest land at the shipped gap", Json::array({100, 100}), 0.4, 1, true},
+        {"the largest land at the smallest gap", Json::array({100, 100}), 0.1, 1, false},
+        {"the largest land in the smallest cells", Json::array({100, 100}), 0.4, 0.1, false},
+        {"the smallest gap on the shipped land", Json::array({18, 22}), 0.1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json j = shipped;
+        j["house"]["minLandSize"] = c.minLandSize;
+        j["grass"]["gap"] = c.gap;
+        j["grass"]["cellSize"] = c.cellSize;
+        const fs::path file = dir.Write("t.json", j.dump());
+        std::vector<std::string> errors;
+        const auto tuning = MeadowTuning::Load(file, errors);
+        EXPECT_EQ(tuning.has_value(), c.accepted) << Messages(errors);
+        if (!c.accepted) {
+            ASSERT_EQ(errors.size(), 1u) << Messages(errors);
+            EXPECT_TRUE(StartsWith(errors[0], file.string() + ": grass.gap: ")) << errors[0];
+            continue;
+        }
+        // A land that fills the budget at level 0 grows no further; the shipped one grows for
+        // dozens of levels, and never past the fixed most.
+        const int ceiling = tuning->HouseLevelCeiling();
+        EXPECT_GE(ceiling, 0);
+        EXPECT_LE(ceiling, MeadowTuning::kMaxHouseLevel);
+    }
+    std::vector<std::string> errors;
+    const auto tuning = MeadowTuning::Load(dir.Write("shipped.json", Shipped()), errors);
+    ASSERT_TRUE(tuning) << Messages(errors);
+    EXPECT_GT(tuning->HouseLevelCeiling(), 20) << "the shipped land grows for many levels";
+    EXPECT_LT(tuning->HouseLevelCeiling(), MeadowTuning::kMaxHouseLevel) << "and meets the lattice's budget";
+    MeadowTuning flat = *tuning;
+    flat.house.landUpgradeFactor = 0.f;
+    EXPECT_EQ(flat.HouseLevelCeiling(), MeadowTuning::kMaxHouseLevel) << "land that never grows meets the fixed most";
 }
 
 }  // namespace

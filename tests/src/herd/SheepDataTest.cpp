@@ -51,8 +51,8 @@ TEST(SheepDataTest, AFaultySectionIsRefusedWithAMessageNamingTheField) {
         const char* expected;  // a fragment of the first message
     };
     const Case cases[] = {
-        {WithSheep(R"("stomachCapacity": 0)"), "sheep.stomachCapacity: must be above 0"},
-        {WithSheep(R"("stomachCapacity": -4)"), "sheep.stomachCapacity: must be above 0"},
+        {WithSheep(R"("stomachCapacity": 0)"), "sheep.stomachCapacity: must be between 0.1 and"},
+        {WithSheep(R"("stomachCapacity": -4)"), "sheep.stomachCapacity: must be between 0.1 and"},
         {WithSheep(R"("stomachCapacity": "ten")"), "sheep.stomachCapacity"},
         {WithSheep(R"("isFullDelay": 1)"), "sheep.stomachCapacity: missing"},
         {WithSheep(R"("stomachCapacity": 10, "isFullDelay": -1)"), "sheep.isFullDelay"},
