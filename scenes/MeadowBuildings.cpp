@@ -1,4 +1,5 @@
 // The buildings along the meadow's far edge, each with its zone, its panel and its numbers.
+#include <limits>
 #include <string>
 
 #include <memory>
@@ -79,8 +80,9 @@ GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
 }
 
 UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel& panel, const char* key, int minCost,
-                           int factor) {
+                           int factor, int maxLevel = std::numeric_limits<int>::max()) {
     auto* u = on.AddComponent<UpgradeableObject>([&](UpgradeableObject& x) {
+        x._maxLevel = maxLevel;
         x._minUpgradeCost = minCost;
         x._upgradeCostFactor = factor;
         x._canvasGroup = panel.group;
@@ -107,7 +109,8 @@ House* BuildHouse(MeadowContext& c) {
     BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "House Panel", "HOUSE", palette::kCoral, "GROW");
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral, box);
-    UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor);
+    UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor,
+                                         c.tuning.HouseLevelCeiling());
 
     // The house view: placed by the level so the whole meadow fits. With the land growing by
     // f of its smallest size per level, the point A (1 + f L) keeps the same framing, and the

@@ -273,6 +273,7 @@ void BuildHerd(MeadowContext& c) {
     GameObject* herd = c.scene.CreateObject("Herd");
     auto* manager = herd->AddComponent<SheepManager>([&](SheepManager& m) {
         m._sheepTemplate = sheep;
+        m._maxSheep = MeadowTuning::kMaxHerd;
         m._dummySheepTemplate = dummy;
         m._sheepDefaultInterestTarget = c.followPoint;
         m._sheepInitCost = c.tuning.herd.sheepInitCost;

@@ -1,5 +1,7 @@
 #include "scenes/MeadowUi.h"
 
+#include <limits>
+
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -42,7 +44,7 @@ Button* BigButton(Transform& parent, const char* name, Vec2 offset, Vec2 size, c
 
 // A rounded counter on the top bar: a coloured icon disc and a large number.
 NumberDisplay* Counter(Transform& bar, const char* name, float x, const std::shared_ptr<Texture2D>& icon,
-                       const std::string& key, int start) {
+                       const std::string& key, int start, int ceiling = std::numeric_limits<int>::max()) {
     Image* pill = UiFactory::CreateImage(bar, name, {x, 0.f}, {160.f, 64.f}, Rgba(1.f, 1.f, 1.f, 0.85f));
     pill->raycastTarget = false;
     Image* disc = UiFactory::CreateImage(pill->transform(), "Icon", {-50.f, 0.f}, {54.f, 54.f}, Rgba::white());
@@ -53,6 +55,7 @@ NumberDisplay* Counter(Transform& bar, const char* name, float x, const std::sha
         n._saveName = key;
         n._text = number;
         n._defaultValue = start;
+        n._ceiling = ceiling;
     });
 }
 
@@ -76,7 +79,7 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     RectTransform* bar = UiFactory::CreateElement(inGame, "Counters", {0.f, -52.f}, {520.f, 70.f}, {0.5f, 1.f});
     m.coins = Counter(bar->transform(), "Coins", -172.f, icons[1], "coins", tuning.start.coins);
     m.wool = Counter(bar->transform(), "Wool", 0.f, icons[0], "wool", tuning.start.wool);
-    m.sheep = Counter(bar->transform(), "Sheep", 172.f, icons[2], "sheep", tuning.start.sheep);
+    m.sheep = Counter(bar->transform(), "Sheep", 172.f, icons[2], "sheep", tuning.start.sheep, MeadowTuning::kMaxHerd);
     m.vibration = BigButton(inGame, "Vibration Button", {-70.f, -128.f}, {120.f, 56.f}, "", Rgba(1.f, 1.f, 1.f, 0.8f),
                             22.f, {1.f, 1.f});
     m.vibrationOn = &Label(m.vibration->transform(), "Vibration On", Vec2::zero(), {120.f, 56.f}, "VIBRA\nON", 20.f,

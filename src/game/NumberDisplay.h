@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <string>
 
 #include "engine/scene/Ref.h"
@@ -18,6 +19,9 @@ public:
     Ref<Text> _text;
     std::string _displayFormat = "0";
     int _defaultValue = 0;
+    // The most this counter holds. A larger saved value is played as this one, said once, and
+    // left in the save until the counter next changes.
+    int _ceiling = std::numeric_limits<int>::max();
 
     // Reading loads first; writing only sets the number in memory (no save, no label).
     int value();
@@ -27,8 +31,7 @@ public:
     void Save();
     // A counter not loaded yet takes the given number rather than reading its key.
     void SetValue(int value);
-    // Refused, changing nothing, when the result would be negative or pass the largest
-    // 32-bit value.
+    // Refused, changing nothing, when the result would be negative or pass the ceiling.
     void Add(int value);
     void UpdateUI();
 
@@ -38,6 +41,8 @@ public:
 
 private:
     bool _isLoaded = false;
+    // The save holds more than the ceiling, and no change has been written over it yet.
+    bool _aboveCeiling = false;
     int _value = 0;
 };
 

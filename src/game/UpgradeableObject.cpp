@@ -44,6 +44,13 @@ void UpgradeableObject::Load() {
                   ", below 0; starting from level 0");
         _level = 0;
     }
+    if (_level > _maxLevel) {
+        Log::Diag("save key \"" + _saveName + "\" holds the upgrade level " + std::to_string(_level) +
+                  ", more than the game holds; playing with " + std::to_string(_maxLevel) +
+                  " (the saved value stays until it changes)");
+        _level = _maxLevel;
+        _aboveCeiling = true;
+    }
     _currentUpgradeCost = PriceAt(_minUpgradeCost, _upgradeCostFactor, _level);
     Save();
     UpdateUI();
@@ -51,11 +58,17 @@ void UpgradeableObject::Load() {
 
 void UpgradeableObject::Save() {
     if (!_isLoaded) Load();
+    if (_aboveCeiling) return;
     Services::save().SetInt(_saveName, _level);
 }
 
 void UpgradeableObject::SetLevel(int level) {
     _isLoaded = true;
+    if (_aboveCeiling && level == _level) {
+        UpdateUI();
+        return;
+    }
+    _aboveCeiling = false;
     _level = level;
     _currentUpgradeCost = PriceAt(_minUpgradeCost, _upgradeCostFactor, level);
     Services::save().SetInt(_saveName, _level);
@@ -85,7 +98,7 @@ void UpgradeableObject::TryUpgrade() {
     if (forceNoUpgrade) return;
     if (!CanUpgrade()) return;
     const int next = level();
-    if (next == std::numeric_limits<int>::max()) return;
+    if (next >= _maxLevel) return;
     _cashSource->Add(-_currentUpgradeCost);
     GameStats::Upgraded(_currentUpgradeCost);
     SetLevel(next + 1);

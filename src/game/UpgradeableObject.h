@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <string>
 
 #include "engine/core/Event.h"
@@ -23,6 +24,9 @@ public:
     Ref<NumberDisplay> _cashSource;
     Ref<Text> _levelTxt;
     std::string _saveName;
+    // The highest level there is: upgrades stop there, and a higher saved level is played as
+    // this one, said once, and left in the save until the level next changes.
+    int _maxLevel = std::numeric_limits<int>::max();
 
     // While set, TryUpgrade does nothing at all (the house sets it while the land grows).
     bool forceNoUpgrade = false;
@@ -55,6 +59,7 @@ public:
 
 private:
     bool _isLoaded = false;
+    bool _aboveCeiling = false;
     int _level = 0;
     int _currentUpgradeCost = 0;
 };

@@ -1,5 +1,6 @@
 #include "src/herd/SheepManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -28,6 +29,7 @@ void SheepManager::AddSheep(int quantity, Vec3 position, Vec3 forward, bool spaw
         Log::Diag("SheepManager._sheepTemplate is not set; no sheep were made");
         quantity = 0;
     }
+    quantity = std::min(quantity, std::max(0, _maxSheep - SheepCount()));
     for (int i = 0; i < quantity; ++i) {
         GameObject* copy = scene().Instantiate(*_sheepTemplate, &transform());
         Sheep* s = copy->GetComponent<Sheep>();

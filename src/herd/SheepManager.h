@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -25,6 +26,8 @@ public:
     Ref<Transform> _sheepDefaultInterestTarget;
     int _sheepInitCost = 3;
     float _sheepCostUpdeatePercent = 0.5f;
+    // The largest herd: AddSheep makes no sheep past it, and the sheep store sells none.
+    int _maxSheep = INT_MAX;
 
     GameEvent onSheepAdd;  // once for every sheep made
 

@@ -42,7 +42,7 @@ bool SheepStore::CanBuy() {
 void SheepStore::OnSheepBuyButton() {
     if (!CanBuy()) return;
     SheepManager* herd = SheepManager::instance();
-    if (!herd || !_sheepSpawnPoint) return;
+    if (!herd || !_sheepSpawnPoint || herd->SheepCount() >= herd->_maxSheep) return;
     _cashSource->Add(-_sheepCost);
     GameStats::SheepBought(_sheepCost);
     herd->AddSheep(1, _sheepSpawnPoint->position(), _sheepSpawnPoint->forward(), true);

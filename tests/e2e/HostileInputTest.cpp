@@ -10,17 +10,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
+#include "scenes/MeadowTuning.h"
 #include "tests/support/FileBytes.h"
 
 namespace meadow {
@@ -315,6 +318,46 @@ TEST_F(HostileInputTest, SaveOnAFullDiskLoadsAndLosesNothing) {
     fs::remove(disk / "filler");
     ExpectProgress(save);
     umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A save whose herd or house level no phone could hold: the game plays with its ceilings, says
+// so once for each key with both numbers, and leaves the saved numbers as they were.
+TEST_F(HostileInputTest, SavedValuesPastTheCeilingsPlayAsTheCeilingsAndStayInTheSave) {
+    const fs::path save = _dir / "meadow.db";
+    const int houseCeiling = MeadowTuning{}.HouseLevelCeiling();
+    struct Case {
+        int sheep, houseLevel;
+    };
+    for (const Case c : {Case{1000000, 1000}, Case{2147483647, 1000000}}) {
+        SCOPED_TRACE(std::to_string(c.sheep) + " sheep, house level " + std::to_string(c.houseLevel));
+        {
+            LogCapture quiet;
+            auto store = SaveStore::Open(save.string());
+            store->SetInt("sheep", c.sheep);
+            store->SetInt("house_level", c.houseLevel);
+        }
+        const RunResult run = Meadow({"--null", "--frames", "30", "--save", save.string(), "--report", "run.json"}, _dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.err);
+        const auto said = [&](const std::string& key, int saved, int ceiling) {
+            return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find("\"" + key + "\"") != std::string::npos && l.find(std::to_string(saved)) != std::string::npos &&
+                       l.find(std::to_string(ceiling)) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(said("sheep", c.sheep, MeadowTuning::kMaxHerd), 1) << run.err;
+        EXPECT_EQ(said("house_level", c.houseLevel, houseCeiling), 1) << run.err;
+        EXPECT_EQ(lines.size(), 2u) << run.err;
+        std::ifstream in(_dir / "run.json");
+        const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(report.is_object());
+        EXPECT_EQ(report["herd"], MeadowTuning::kMaxHerd);
+        EXPECT_EQ(report["houseLevel"], houseCeiling);
+        LogCapture quiet;
+        auto store = SaveStore::Open(save.string());
+        EXPECT_EQ(store->GetInt("sheep", -1), c.sheep) << "kept until the game changes it";
+        EXPECT_EQ(store->GetInt("house_level", -1), c.houseLevel);
+    }
 }
 
 }  // namespace

@@ -145,5 +145,52 @@ TEST(NumberFormatTest, Patterns) {
         EXPECT_EQ(NumberFormat::Format(c.value, c.pattern), c.expected) << c.value << " with '" << c.pattern << "'";
 }
 
+// A save that holds more than the counter can: the counter plays with its ceiling and says
+// so once, naming the key and both numbers, and the save keeps its number until the counter
+// really changes.
+TEST(NumberDisplayTest, ASavedNumberAboveTheCeilingIsPlayedAsTheCeilingAndKeptUntilItChanges) {
+    struct Case {
+        const char* what;
+        int saved;
+        int shown;      // what the counter plays with
+        bool reported;  // one line naming the key and both numbers
+    };
+    const Case cases[] = {
+        {"below", 999, 999, false},
+        {"at the ceiling", 1000, 1000, false},
+        {"just above", 1001, 1000, true},
+        {"far above", INT_MAX, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld w;
+        w.saves().SetInt("sheep", c.saved);
+        GameObject* go = w.Create("sheep");
+        auto* sheep = go->AddComponent<NumberDisplay>([](NumberDisplay& d) {
+            d._saveName = "sheep";
+            d._ceiling = 1000;
+        });
+        EXPECT_EQ(sheep->value(), c.shown);
+        int lines = 0;
+        for (const LogLine& line : w.log().diag())
+            lines += line.text.find("\"sheep\"") != std::string::npos &&
+                     line.text.find(std::to_string(c.saved)) != std::string::npos &&
+                     line.text.find("1000") != std::string::npos;
+        EXPECT_EQ(lines, c.reported ? 1 : 0);
+        EXPECT_EQ(static_cast<int>(w.log().diag().size()), c.reported ? 1 : 0);
+        // Setting the number it plays with already, as the herd does at load, changes nothing.
+        sheep->SetValue(c.shown);
+        EXPECT_EQ(w.saves().GetInt("sheep", -1), c.saved);
+        // Nothing is added past the ceiling.
+        sheep->Add(1001 - c.shown);
+        EXPECT_EQ(sheep->value(), c.shown);
+        EXPECT_EQ(w.saves().GetInt("sheep", -1), c.saved);
+        // A real change is written.
+        sheep->Add(-1);
+        EXPECT_EQ(w.saves().GetInt("sheep", -1), sheep->value());
+        EXPECT_LT(sheep->value(), 1000);
+    }
+}
+
 } // namespace
 } // namespace meadow

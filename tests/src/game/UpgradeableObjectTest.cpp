@@ -25,7 +25,7 @@ struct Building {
 };
 
 Building MakeBuilding(test::TestWorld& w, int coins, int minCost, int factor, bool withGroup = true,
-                      bool active = true) {
+                      bool active = true, int maxLevel = INT_MAX) {
     w.saves().SetInt("coins", coins);
     Building b{};
     b.coins = MakeCounter(w, "coins");
@@ -43,6 +43,7 @@ Building MakeBuilding(test::TestWorld& w, int coins, int minCost, int factor, bo
         u._levelTxt = b.level;
         u._cashSource = b.coins;
         u._saveName = "machine_level";
+        u._maxLevel = maxLevel;
     });
     return b;
 }
@@ -192,6 +193,34 @@ TEST(UpgradeableObjectTest, TheTopLevelCannotBeRaised) {
     EXPECT_EQ(raised, 0);
     EXPECT_EQ(b.upgrade->level(), INT_MAX);
     EXPECT_EQ(w.saves().GetInt("machine_level", -1), INT_MAX);
+}
+
+// The highest level stops upgrades; a higher saved level plays as the highest, said once, and
+// stays in the save until an upgrade changes the level.
+TEST(UpgradeableObjectTest, TheHighestLevelStopsUpgradesAndAHigherSavedOneIsKept) {
+    struct Case {
+        const char* what;
+        int saved;
+        int played;
+        bool upgrades;  // one more level can still be bought
+    };
+    const Case cases[] = {
+        {"one below the top", 40, 40, true},
+        {"at the top", 41, 41, false},
+        {"far above", 1000000, 41, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld w;
+        w.saves().SetInt("machine_level", c.saved);
+        Building b = MakeBuilding(w, 1000, 0, 0, true, true, 41);
+        EXPECT_EQ(b.upgrade->level(), c.played);
+        EXPECT_EQ(b.level->text, "LEVEL " + std::to_string(c.played + 1));
+        EXPECT_EQ(w.log().DiagContains(std::to_string(c.saved)), c.saved > 41);
+        b.upgrade->TryUpgrade();
+        EXPECT_EQ(b.upgrade->level(), c.upgrades ? c.played + 1 : c.played);
+        EXPECT_EQ(w.saves().GetInt("machine_level", -1), c.upgrades ? c.played + 1 : c.saved);
+    }
 }
 
 TEST(UpgradeableObjectTest, WritingLevelOnlySetsTheNumber) {
