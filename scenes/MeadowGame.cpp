@@ -10,16 +10,18 @@
 namespace meadow {
 
 int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    // Registered first, so the command line's scene is checked with every other option.
+    RegisterScenes();
     std::string error;
     std::filesystem::path tuningPath;
     const bool tuningOption = MeadowTuning::TakeOption(args, tuningPath, error);
     auto options = tuningOption ? AppOptions::Parse(args, error) : std::nullopt;
     if (!options) {
-        err << "meadow: " << error << "\n" << AppOptions::Usage() << MeadowTuning::OptionUsage();
+        err << "meadow: " << error << "\n" << AppOptions::Usage(MeadowTuning::OptionUsage());
         return 2;
     }
     if (options->help) {
-        out << AppOptions::Usage() << MeadowTuning::OptionUsage();
+        out << AppOptions::Usage(MeadowTuning::OptionUsage());
         return 0;
     }
     std::vector<std::string> problems;
@@ -29,7 +31,6 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
         return 2;
     }
     MeadowTuning::SetCurrent(*tuning);
-    RegisterScenes();
     Application app(*options);
     return app.Run();
 }

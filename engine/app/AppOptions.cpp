@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/app/SceneRegistry.h"
+
 namespace meadow {
 
 namespace {
@@ -15,7 +17,8 @@ bool ParseNumber(const std::string& text, T& out) {
 }
 } // namespace
 
-std::string AppOptions::Usage() {
+std::string AppOptions::Usage(const std::string& moreOptions) {
+    const std::string scenes = SceneRegistry::entries().empty() ? "" : "                        scenes: " + SceneRegistry::Names() + "\n";
     return "usage: meadow [options]\n"
            "  --window              open a window (needs a display)\n"
            "  --headless            render offscreen, no window\n"
@@ -23,14 +26,16 @@ std::string AppOptions::Usage() {
            "  --size WxH            drawable size in pixels (default 540x960)\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
-           "  --scene NAME|INDEX    scene to start (default: build index 0)\n"
+           "  --scene NAME|INDEX    scene to start (default: build index 0)\n" +
+           scenes +
            "  --screenshot PATH     write a PNG of the last frame\n"
            "  --report PATH         write a JSON run report\n"
            "  --save PATH           save file (default: the user's data directory)\n"
            "  --seed N              seed the random generator\n"
            "  --autoplay            a built-in player plays through the touch input\n"
            "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
-           "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
+           "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n" +
+           moreOptions +
            "  --help                this text\n"
            "--frames and --seconds run fixed 1/60 s frames, then quit as a player would.\n"
            "Without a display the game runs headless for 300 frames and writes a screenshot and a\n"
@@ -100,6 +105,11 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             o.seed = s;
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
+            if (!SceneRegistry::entries().empty() && !SceneRegistry::Resolve(o.scene)) {
+                error = "option --scene: no scene named or numbered '" + o.scene + "'; the scenes are " +
+                        SceneRegistry::Names();
+                return std::nullopt;
+            }
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--report") {

@@ -28,9 +28,11 @@ struct AppOptions {
     bool logCommits = false;
     bool help = false;
 
-    // Returns nothing and fills `error` (naming the option) when the line is bad.
+    // Returns nothing and fills `error` (naming the option) when the line is bad. Every option
+    // is checked here, before anything opens: --scene against the scenes registered by then.
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);
-    static std::string Usage();
+    // `moreOptions`: lines for options a caller takes itself, listed with the others.
+    static std::string Usage(const std::string& moreOptions = "");
 };
 
 } // namespace meadow

@@ -74,6 +74,18 @@ bool Application::StartScene(int index) {
 int Application::Run() {
     const auto wallStart = Clock::now();
 
+    // Before anything opens: a wrong scene touches no save and no window.
+    int first = 0;
+    if (!_options.scene.empty()) {
+        const SceneRegistry::Entry* e = SceneRegistry::Resolve(_options.scene);
+        if (!e) {
+            Log::Diag("option --scene: no scene named or numbered '" + _options.scene + "'; the scenes are " +
+                      SceneRegistry::Names());
+            return 2;
+        }
+        first = e->index;
+    }
+
     PlatformOptions po;
     po.width = _options.width;
     po.height = _options.height;
@@ -145,20 +157,6 @@ int Application::Run() {
         if (!_platform->PumpEvents()) _quitRequested = true;
     };
 
-    int first = 0;
-    if (!_options.scene.empty()) {
-        if (const auto* e = SceneRegistry::FindByName(_options.scene)) {
-            first = e->index;
-        } else {
-            char* end = nullptr;
-            long n = std::strtol(_options.scene.c_str(), &end, 10);
-            if (!end || *end != '\0' || !SceneRegistry::Find(static_cast<int>(n))) {
-                Log::Diag("option --scene: no scene named or numbered '" + _options.scene + "'");
-                return 2;
-            }
-            first = static_cast<int>(n);
-        }
-    }
     if (!StartScene(first)) return 1;
 
     std::int64_t frameLimit = _options.frames;

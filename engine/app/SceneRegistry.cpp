@@ -1,6 +1,7 @@
 #include "engine/app/SceneRegistry.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace meadow {
 namespace {
@@ -27,6 +28,21 @@ const SceneRegistry::Entry* SceneRegistry::FindByName(const std::string& name) {
     for (auto& e : All())
         if (e.name == name) return &e;
     return nullptr;
+}
+
+const SceneRegistry::Entry* SceneRegistry::Resolve(const std::string& nameOrIndex) {
+    if (const Entry* e = FindByName(nameOrIndex)) return e;
+    int index = 0;
+    const char* end = nameOrIndex.data() + nameOrIndex.size();
+    const auto r = std::from_chars(nameOrIndex.data(), end, index);
+    if (nameOrIndex.empty() || r.ec != std::errc() || r.ptr != end) return nullptr;
+    return Find(index);
+}
+
+std::string SceneRegistry::Names() {
+    std::string out;
+    for (const Entry& e : All()) out += (out.empty() ? "" : ", ") + e.name + " (" + std::to_string(e.index) + ")";
+    return out;
 }
 
 const std::vector<SceneRegistry::Entry>& SceneRegistry::entries() { return All(); }

@@ -152,6 +152,8 @@ TEST_F(HostileInputTest, BadCommandLinesStopBeforeAnythingOpens) {
         {{"--report", "--frames", "5"}, "--report"},
         {{"--tuning", "/dev/zero"}, "/dev/zero"},
         {{"--tuning", _dir.string()}, _dir.c_str()},
+        {{"--scene", "bogus"}, "'bogus'"},
+        {{"--scene", "99"}, "'99'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

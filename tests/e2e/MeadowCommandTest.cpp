@@ -51,14 +51,31 @@ TEST(MeadowCommandTest, BadCommandLinesGetTheUsageNamingTheOptionAndStatusTwo) {
     }
 }
 
-TEST(MeadowCommandTest, HelpListsEveryOption) {
+// Every option in the list of options, before the notes that close the text, and the scenes
+// --scene can start by name; a scene that does not exist is refused with the same list.
+TEST(MeadowCommandTest, HelpListsEveryOptionAndEveryScene) {
     TempDir dir;
     const CommandResult r = RunMeadow("--help", dir.path);
     EXPECT_EQ(r.status, 0);
+    std::istringstream in(r.out);
+    std::string options;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("usage: meadow", 0), 0u) << line;
+    while (std::getline(in, line) && line.rfind("  ", 0) == 0) options += line + "\n";
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
           "--save", "--seed", "--autoplay", "--reset-save", "--tuning", "--log-commits", "--help"})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+        EXPECT_NE(options.find("  " + std::string(option) + " "), std::string::npos) << option << " in\n" << options;
+    for (const char* scene : {"meadow", "demo", "planet", "prototype"})
+        EXPECT_NE(options.find(scene), std::string::npos) << scene;
+
+    const CommandResult bogus = RunMeadow("--null --scene bogus --save '" + (dir / "save.db") + "'", dir.path);
+    EXPECT_EQ(bogus.status, 2);
+    const std::string first = bogus.err.substr(0, bogus.err.find('\n'));
+    for (const char* scene : {"'bogus'", "meadow", "demo", "planet", "prototype"})
+        EXPECT_NE(first.find(scene), std::string::npos) << scene << " in " << first;
+    EXPECT_FALSE(std::filesystem::exists(dir / "save.db")) << "refused before the save opens";
 }
 
 TEST(MeadowCommandTest, FramesRunFixedFramesThenQuitAsAPlayerWould) {
