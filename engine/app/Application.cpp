@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
+#include "engine/core/WriteFile.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavWorld.h"
@@ -210,7 +210,8 @@ int Application::Run() {
     }
     _loop.SetScene(nullptr);
     _scene.reset();
-    return 0;
+    // The run's own files are what a script started it for: one missing fails the run.
+    return _outputFailed ? 1 : 0;
 }
 
 void Application::PrepareSaveFolder(const std::string& savePath) {
@@ -228,10 +229,13 @@ void Application::CaptureScreenshot(const std::string& path) {
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (_platform->hasGL() && Screenshot::Capture(path))
+    // Capture names the path and the reason when it fails.
+    if (_platform->hasGL() && Screenshot::Capture(path)) {
         _screenshotWritten = path;
-    else
-        Log::Diag("screenshot: could not write " + path);
+    } else {
+        if (!_platform->hasGL()) Log::Diag("screenshot " + path + ": could not be written (nothing is drawn without GL)");
+        _outputFailed = true;
+    }
 }
 
 void Application::WriteReport(double wallSeconds) {
@@ -265,12 +269,13 @@ void Application::WriteReport(double wallSeconds) {
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::ofstream out(path);
-    out << j.dump(2) << '\n';
-    if (out)
+    std::string error;
+    if (WriteWholeFile(path, j.dump(2) + "\n", error)) {
         _reportWritten = path;
-    else
-        Log::Diag("run report: could not write " + path);
+    } else {
+        Log::Diag("run report " + path + ": could not be written (" + error + ")");
+        _outputFailed = true;
+    }
 }
 
 } // namespace meadow

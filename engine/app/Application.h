@@ -27,7 +27,8 @@ public:
 
     static Application* current();
 
-    // Returns the process exit code.
+    // Returns the process exit code: 0, 1 when a screenshot or run report could not be
+    // written, 2 for a command line it cannot run.
     int Run();
     void Quit() { _quitRequested = true; }
     // Replaces the running scene by a fresh build of the one registered at `index`, at the
@@ -70,6 +71,8 @@ private:
     double _startupMs = -1.0;
     std::string _screenshotWritten;
     std::string _reportWritten;
+    // A screenshot or report asked for could not be written: the run ends with status 1.
+    bool _outputFailed = false;
 };
 
 } // namespace meadow

@@ -3,8 +3,11 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <string>
+
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/core/WriteFile.h"
 #include "engine/render/GraphicsDevice.h"
 
 namespace meadow {
@@ -41,8 +44,17 @@ bool Screenshot::Capture(const std::string& path) {
             dst[i + 3] = 255;
         }
     }
-    if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), static_cast<int>(row))) {
-        Log::Diag("screenshot " + path + ": the PNG cannot be written");
+    std::string png;
+    const auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, w, h, 4, flipped.data(), static_cast<int>(row))) {
+        Log::Diag("screenshot " + path + ": the PNG could not be made");
+        return false;
+    }
+    std::string error;
+    if (!WriteWholeFile(path, png, error)) {
+        Log::Diag("screenshot " + path + ": could not be written (" + error + ")");
         return false;
     }
     return true;

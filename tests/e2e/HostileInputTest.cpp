@@ -362,5 +362,57 @@ TEST_F(HostileInputTest, SavedValuesPastTheCeilingsPlayAsTheCeilingsAndStayInThe
     }
 }
 
+// The run's own outputs on a device that takes nothing, or a disk with room for a few bytes:
+// each failure is named with its path, nothing is claimed written, no cut file is left, and
+// the run ends non-zero.
+TEST_F(HostileInputTest, OutputsThatCannotBeWrittenAreNamedAndFailTheRun) {
+    const fs::path disk = _dir / "disk";
+    fs::create_directories(disk);
+    const bool small = geteuid() == 0 && mount("meadow-tiny", disk.c_str(), "tmpfs", 0, "size=16k") == 0;
+    struct Case {
+        const char* what;
+        std::string shot, report;
+        bool shotFails, reportFails;
+    };
+    std::vector<Case> cases = {
+        {"a screenshot to a full device", "/dev/full", (_dir / "run.json").string(), true, false},
+        {"a report to a full device", (_dir / "shot.png").string(), "/dev/full", false, true},
+    };
+    if (small) cases.push_back({"both on a full disk", (disk / "shot.png").string(), (disk / "run.json").string(), true, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (small) {
+            // A few bytes of room: the files start and are cut short.
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string block(4096, '\0');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+        }
+        const RunResult run = Meadow({"--headless", "--frames", "3", "--screenshot", c.shot, "--report", c.report, "--save",
+                                      (_dir / "save.db").string()},
+                                     _dir);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::vector<std::string> lines = Lines(run.err);
+        for (const auto& [path, fails] : {std::pair{c.shot, c.shotFails}, std::pair{c.report, c.reportFails}}) {
+            const auto named = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(path + ": could not be written (") != std::string::npos;
+            });
+            EXPECT_EQ(named, fails ? 1 : 0) << path << "\n" << run.err;
+            EXPECT_EQ(run.out.find("written to " + fs::absolute(path).string()) != std::string::npos, !fails)
+                << path << "\n" << run.out;
+            if (fails && path != "/dev/full") {
+                EXPECT_FALSE(fs::exists(path)) << "no cut file is left";
+            }
+            if (!fails) {
+                EXPECT_GT(fs::file_size(path), 0u) << path;
+            }
+        }
+        fs::remove(disk / "filler");
+        fs::remove(_dir / "run.json");
+        fs::remove(_dir / "shot.png");
+    }
+    if (small) umount2(disk.c_str(), MNT_DETACH);
+}
+
 }  // namespace
 }  // namespace meadow
