@@ -172,6 +172,7 @@ int Application::Run() {
         float dt = static_cast<float>(now - last);
         last = now;
         _loop.Frame(dt);
+        _save->Flush();
         ++_frames;
         // Taken before any capture: writing a screenshot is not part of starting up.
         if (_startupMs < 0)

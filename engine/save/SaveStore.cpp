@@ -145,10 +145,23 @@ struct SaveStore::Impl {
     bool reported = false;
     // The background connection's first write may still be on its way.
     bool settingUp = false;
+    // That write took longer than the game waits: it is looked for again, without waiting,
+    // at every write and every Flush, and the changes meanwhile wait in `pending`.
+    bool slowStart = false;
+    // `pending` holds changes kept back for a moment (a slow first write, a restart of the
+    // log), not ones that failed: Flush hands them on.
+    bool held = false;
+    // The game's thread may wait for the background restart of the log: only at close.
+    bool mayWaitForRestart = false;
+    // The last write gave way to the background restart of the log.
+    bool yieldedToRestart = false;
     std::string firstWrite;
     Clock::time_point busySince;
 
-    ~Impl() { Disconnect(true); }
+    ~Impl() {
+        FlushAtClose();
+        Disconnect(true);
+    }
 
     std::string Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -200,9 +213,16 @@ struct SaveStore::Impl {
     static int OnBusy(void* self, int attempts) {
         auto* impl = static_cast<Impl*>(self);
         const Clock::time_point now = Clock::now();
-        // Waiting on this store's own restart of the log is waiting for a sync or two: that
-        // time is not given up on.
-        if (attempts == 0 || (impl->checkpointer && impl->checkpointer->restarting())) impl->busySince = now;
+        // This store's own restart of the log holds the lock for a sync or two. The game's
+        // thread never waits for it: the write gives way and is held in memory meanwhile.
+        if (impl->checkpointer && impl->checkpointer->restarting()) {
+            if (!impl->mayWaitForRestart) {
+                impl->yieldedToRestart = true;
+                return 0;
+            }
+            impl->busySince = now;
+        }
+        if (attempts == 0) impl->busySince = now;
         if (now - impl->busySince >= kBusyTimeout) return 0;
         if (attempts < kBusyYields) std::this_thread::yield();
         else std::this_thread::sleep_for(kBusySleep);
@@ -366,11 +386,13 @@ struct SaveStore::Impl {
         return Outcome::Ok;
     }
 
-    // Waits for the background connection's first write, then readies the game's connection.
-    // True once writes can go to the file. A disk that is full, or failing, may recover: the
-    // set-up is tried again with the next write, and the changes meanwhile wait in `pending`.
-    // Any other failure leaves the values loaded, in memory for the rest of the session.
-    bool FinishSetup() {
+    // Waits (at most `wait`) for the background connection's first write, then readies the
+    // game's connection. True once writes can go to the file. A first write slower than the
+    // wait is looked for again later, without waiting. A disk that is full, or failing, may
+    // recover: the set-up is tried again with the next write. Meanwhile the changes wait in
+    // `pending`. Any other failure leaves the values loaded, in memory for the rest of the
+    // session.
+    bool FinishSetup(std::chrono::milliseconds wait) {
         if (!settingUp) return db != nullptr;
         std::string reason;
         int rc = SQLITE_OK;
@@ -378,7 +400,19 @@ struct SaveStore::Impl {
             checkpointer = std::make_unique<WalCheckpointer>(path, firstWrite, kStamp);
             rc = checkpointer->Launch(reason);
         }
-        if (rc == SQLITE_OK) rc = checkpointer->AwaitStart(kStartTimeout, reason);
+        bool timedOut = false;
+        if (rc == SQLITE_OK) rc = checkpointer->AwaitStart(slowStart ? std::chrono::milliseconds(0) : wait, reason, timedOut);
+        if (timedOut) {
+            if (!slowStart && !reported) {
+                reported = true;
+                Log::Diag("save file " + Quoted(path) + " is slow to answer (its first write took longer than " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) +
+                          " s); progress is kept in memory and written to it as soon as it answers");
+            }
+            slowStart = true;
+            return false;
+        }
+        slowStart = false;
         if (rc == SQLITE_OK && (rc = PrepareWrites()) != SQLITE_OK) reason = Error();
         if (rc == SQLITE_OK) {
             settingUp = false;
@@ -395,6 +429,7 @@ struct SaveStore::Impl {
         ReportUnwritable(reason);
         return false;
     }
+    bool FinishSetup() { return FinishSetup(kStartTimeout); }
 
     int PrepareWrites() {
         int rc;
@@ -482,50 +517,104 @@ struct SaveStore::Impl {
         return Step(stmt);
     }
 
-    // All unsaved changes in one transaction, so a retry cannot half-apply.
+    void Write(std::string_view key, std::optional<int> value) {
+        if (!FinishSetup()) {
+            if (db) {
+                pending.insert_or_assign(std::string(key), value);
+                held = slowStart;
+            }
+            return;
+        }
+        // The background thread is restarting the log: this write would wait for its sync.
+        if (checkpointer && checkpointer->restarting() && !mayWaitForRestart) {
+            pending.insert_or_assign(std::string(key), value);
+            held = true;
+            return;
+        }
+        if (pending.empty() && !clearPending) {
+            const int rc = WriteOne(key, value);
+            if (rc == SQLITE_OK) {
+                if (observer) observer(key, value);
+            } else {
+                pending.insert_or_assign(std::string(key), value);
+            }
+            Settle(rc);
+        } else {
+            pending.insert_or_assign(std::string(key), value);
+            Settle(WritePending());
+        }
+    }
+
+    // Hands on what `pending` holds; for a write that gives way to a restart of the log too.
+    void Settle(int rc) {
+        const bool gaveWay = yieldedToRestart && (rc & 0xff) == SQLITE_BUSY;
+        yieldedToRestart = false;
+        if (gaveWay) {
+            held = true;
+            return;
+        }
+        writeFailing = rc != SQLITE_OK;
+        if (!writeFailing) return;
+        // A failing disk is tried again with the next write, not every frame.
+        held = false;
+        ReportUnwritable(Error());
+    }
+
+    // One transaction for everything `pending` holds; told to the observer once in the file.
     int WritePending() {
         int rc = Step(begin);
         if (rc == SQLITE_OK && clearPending) rc = Exec("DELETE FROM ints");
         for (auto it = pending.begin(); rc == SQLITE_OK && it != pending.end(); ++it) rc = WriteOne(it->first, it->second);
         if (rc == SQLITE_OK) rc = Step(commit);
         if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) Step(rollback);
+        if (rc == SQLITE_OK) {
+            if (observer)
+                for (const auto& [k, v] : pending) observer(k, v);
+            pending.clear();
+            clearPending = false;
+            held = false;
+        }
         return rc;
     }
 
-    void Write(std::string_view key, std::optional<int> value) {
-        if (!FinishSetup()) {
-            if (db) pending.insert_or_assign(std::string(key), value);
+    // Held changes go to the file as soon as it takes them without waiting.
+    void Flush() {
+        if (!held) return;
+        if (!FinishSetup(std::chrono::milliseconds(0))) return;
+        if (checkpointer && checkpointer->restarting() && !mayWaitForRestart) return;
+        if (pending.empty() && !clearPending) {
+            held = false;
             return;
         }
-        int rc;
-        if (pending.empty() && !clearPending) {
-            rc = WriteOne(key, value);
-            if (rc != SQLITE_OK) pending.insert_or_assign(std::string(key), value);
-            else if (observer) observer(key, value);
-        } else {
-            pending.insert_or_assign(std::string(key), value);
-            rc = WritePending();
-            if (rc == SQLITE_OK) {
-                if (observer)
-                    for (const auto& [k, v] : pending) observer(k, v);
-                pending.clear();
-                clearPending = false;
-            }
+        Settle(WritePending());
+    }
+
+    // At close nothing is left for later: a slow first write and a restart are waited for.
+    void FlushAtClose() {
+        if (!held) return;
+        mayWaitForRestart = true;
+        if (slowStart) {
+            slowStart = false;
+            if (!FinishSetup(kStartTimeout)) return;
         }
-        writeFailing = rc != SQLITE_OK;
-        if (writeFailing) ReportUnwritable(Error());
+        Flush();
     }
 
     void EraseAll() {
         pending.clear();
         if (!FinishSetup()) {
             clearPending = db != nullptr;
+            held = clearPending && slowStart;
+            return;
+        }
+        if (checkpointer && checkpointer->restarting() && !mayWaitForRestart) {
+            clearPending = true;
+            held = true;
             return;
         }
         const int rc = Exec("DELETE FROM ints");
         clearPending = rc != SQLITE_OK;
-        writeFailing = clearPending;
-        if (writeFailing) ReportUnwritable(Error());
+        Settle(rc);
     }
 
     void ReportUnwritable(const std::string& reason) {
@@ -649,8 +738,10 @@ void SaveStore::SetCommitObserver(CommitObserver observer) { _impl->observer = s
 
 bool SaveStore::persistent() const {
     _impl->FinishSetup();
-    return _impl->db != nullptr && !_impl->writeFailing;
+    return _impl->db != nullptr && !_impl->settingUp && !_impl->writeFailing;
 }
+
+void SaveStore::Flush() { _impl->Flush(); }
 
 const std::string& SaveStore::path() const { return _impl->path; }
 

@@ -8,10 +8,12 @@
 
 namespace meadow {
 
-// The player's progress: string keys to 32-bit integers. Reads come from memory; every write
-// is committed to the file before the call returns, so a killed process loses nothing, and no
-// write waits for the disk: syncing and the upkeep of the write-ahead log happen on a thread
-// of the store's own.
+// The player's progress: string keys to 32-bit integers. Reads come from memory; a write is
+// committed to the file before the call returns, so a killed process loses nothing it was
+// told of, and no write waits for the disk: syncing and the upkeep of the write-ahead log
+// happen on a thread of the store's own. Two moments hold a write in memory instead of
+// waiting: a first write to the file that is slower than 5 s (said once), and the thread's
+// restart of the log. Flush, called every frame, hands held writes on; closing waits for them.
 // When the file cannot be written (a read-only folder, a file from a newer version of the
 // game) the values it holds are loaded and live on in memory for the rest of the session, and
 // this is reported once. A file that is not a save this version understands (damaged, or of
@@ -46,7 +48,12 @@ public:
     using CommitObserver = std::function<void(std::string_view key, std::optional<int> value)>;
     void SetCommitObserver(CommitObserver observer);
 
-    // False for the in-memory store, and while values are not reaching the file.
+    // Writes what is held in memory (see above) if the file takes it now; never waits. Cheap
+    // when nothing is held, so the shell calls it after every frame.
+    void Flush();
+
+    // False for the in-memory store, and while values are not reaching the file (a first
+    // write still on its way included).
     bool persistent() const;
     // The file this store was opened on; empty for the in-memory store.
     const std::string& path() const;

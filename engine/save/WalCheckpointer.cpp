@@ -71,9 +71,10 @@ int WalCheckpointer::Launch(std::string& error) {
     return SQLITE_OK;
 }
 
-int WalCheckpointer::AwaitStart(std::chrono::milliseconds timeout, std::string& error) {
+int WalCheckpointer::AwaitStart(std::chrono::milliseconds timeout, std::string& error, bool& timedOut) {
     std::unique_lock lock(_mutex);
-    if (!_started.wait_for(lock, timeout, [this] { return _state != State::Starting; })) {
+    timedOut = !_started.wait_for(lock, timeout, [this] { return _state != State::Starting; });
+    if (timedOut) {
         error = "the first write did not finish in time";
         return SQLITE_BUSY;
     }

@@ -35,8 +35,9 @@ public:
     // Starts the thread, which makes its first write on its own. Returns the library's result
     // code (SQLITE_OK on success), with `error` saying what failed.
     int Launch(std::string& error);
-    // Waits until the first write is committed; the result as for Launch.
-    int AwaitStart(std::chrono::milliseconds timeout, std::string& error);
+    // Waits until the first write is committed; the result as for Launch. `timedOut` tells a
+    // first write still on its way (SQLITE_BUSY then) from one that failed.
+    int AwaitStart(std::chrono::milliseconds timeout, std::string& error, bool& timedOut);
 
     // Told after each commit, with the pages now in the log; once there are enough, the log
     // is copied back and restarted right after this write. Safe in the library's callbacks.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -50,7 +51,8 @@ struct RunResult {
 };
 
 // Starts the executable without a shell, so every argument arrives exactly as written.
-RunResult Meadow(const std::vector<std::string>& args, const fs::path& cwd) {
+RunResult Meadow(const std::vector<std::string>& args, const fs::path& cwd,
+                 const std::vector<std::pair<std::string, std::string>>& env = {}) {
     RunResult run;
     const fs::path outFile = cwd / "stdout.txt", errFile = cwd / "stderr.txt";
     const pid_t child = fork();
@@ -61,6 +63,7 @@ RunResult Meadow(const std::vector<std::string>& args, const fs::path& cwd) {
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_DATA_HOME", cwd.c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(MEADOW_EXECUTABLE));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -412,6 +415,41 @@ TEST_F(HostileInputTest, OutputsThatCannotBeWrittenAreNamedAndFailTheRun) {
         fs::remove(_dir / "shot.png");
     }
     if (small) umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A busy disk whose first sync takes 6 s, longer than the game waits for the save's first
+// write: the game says so once and plays on, and the file gets every value as soon as it
+// answers, so the session is kept.
+TEST_F(HostileInputTest, ASlowFirstWriteToTheSaveLosesNothing) {
+    const fs::path save = _dir / "meadow.db";
+    const RunResult run = Meadow({"--null", "--autoplay", "--log-commits", "--seconds", "1200", "--save", save.string(),
+                                  "--report", "run.json"},
+                                 _dir, {{"LD_PRELOAD", MEADOW_SLOW_FIRST_SYNC}, {"MEADOW_SLOW_SYNC_MS", "6000"}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = SaveLines(run.err, save.string());
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find("slow"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("as soon as it answers"), std::string::npos) << lines[0];
+
+    std::map<std::string, int> committed;
+    for (const std::string& line : Lines(run.out)) {
+        std::istringstream words(line);
+        std::string word, key;
+        int value = 0;
+        if (words >> word >> key >> value && word == "commit") committed[key] = value;
+    }
+    ASSERT_TRUE(committed.count("sheep")) << run.out;
+    std::ifstream in(_dir / "run.json");
+    const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["savePersistent"], true) << "the file answered while the game played";
+
+    LogCapture log;
+    auto store = SaveStore::Open(save.string());
+    for (const auto& [key, value] : committed) EXPECT_EQ(store->GetInt(key, -1), value) << key;
+    EXPECT_EQ(store->GetInt("coins", -1), report["coins"].get<int>());
+    EXPECT_EQ(store->GetInt("sheep", -1), report["sheep"].get<int>());
+    EXPECT_TRUE(log.diag().empty());
 }
 
 }  // namespace

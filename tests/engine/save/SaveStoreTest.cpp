@@ -528,11 +528,16 @@ TEST_F(SaveStoreTest, KilledMidBurstKeepsEveryAcknowledgedWrite) {
         if (child == 0) {
             close(acks[0]);
             auto store = SaveStore::Open(file);
+            // A write is acknowledged once the store says it is in the file: a write made
+            // while the log restarts is held for a moment and told of with a later one.
+            store->SetCommitObserver([&](std::string_view key, std::optional<int> value) {
+                if (key == "counter" && value && write(acks[1], &*value, sizeof *value) != sizeof *value) _exit(3);
+            });
             for (std::int32_t i = 0;; ++i) {
                 // New keys grow the table; the counter is written over and over.
                 store->SetInt("key" + std::to_string(i), i);
                 store->SetInt("counter", i);
-                if (!store->persistent() || write(acks[1], &i, sizeof i) != sizeof i) _exit(3);
+                if (!store->persistent()) _exit(3);
             }
         }
         close(acks[1]);

@@ -7,7 +7,11 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +51,8 @@ public:
     WatchedFiles& operator=(const WatchedFiles&) = delete;
 
     bool registered() const { return _registered; }
+    // Every sync made off the test's thread takes this long: a busy phone's disk.
+    void SetSyncDelay(std::chrono::milliseconds delay) { s_syncDelayMs.store(static_cast<int>(delay.count())); }
 
     int Count(Call call, bool onThisThread) {
         std::lock_guard lock(_mutex);
@@ -95,6 +101,8 @@ private:
     }
     static int Sync(sqlite3_file* f, int flags) {
         if (s_active) s_active->Record(Call::Sync, Of(f)->log);
+        if (const int ms = s_syncDelayMs.load(); ms > 0 && s_active && std::this_thread::get_id() != s_active->_main)
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return Real(f)->pMethods->xSync(Real(f), flags);
     }
     static int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
@@ -127,6 +135,7 @@ private:
         &ShmUnmap, &Fetch, &Unfetch};
 
     static inline WatchedFiles* s_active = nullptr;
+    static inline std::atomic<int> s_syncDelayMs{0};
     sqlite3_vfs* _real = nullptr;
     sqlite3_vfs _vfs{};
     bool _registered = false;
@@ -170,6 +179,82 @@ TEST(SaveStoreThreadTest, TheWritingThreadNeverSyncsOrCutsTheFile) {
     EXPECT_GT(watched.Count(Call::Truncate, false), 0);
     EXPECT_GE(watched.Count(Call::LogRestart, false), 6) << "three bursts past the restart size, twice";
 
+    EXPECT_EQ(SaveStore::Open(file)->GetInt("coins", -1), value);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// On a slow disk the background restart of the log holds the write lock for a slow sync. A
+// write that comes meanwhile is held in memory and the call returns; the write reaches the
+// file, and is told of, once the restart is over, at the next write or the frame's Flush.
+TEST(SaveStoreThreadTest, AWriteDuringARestartOfTheLogIsHeldNotWaitedFor) {
+    std::string pattern = (fs::temp_directory_path() / "meadow-save-restart-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const std::string file = (dir / "save.db").string();
+
+    WatchedFiles watched;
+    ASSERT_TRUE(watched.registered());
+    std::optional<int> told;
+    int value = 0, held = 0;
+    {
+        auto store = SaveStore::Open(file);
+        ASSERT_TRUE(store->persistent());
+        store->SetCommitObserver([&](std::string_view key, std::optional<int> v) {
+            if (key == "coins") told = v;
+        });
+        watched.SetSyncDelay(std::chrono::milliseconds(150));
+        // Bursts that fill the log past its restart size, each followed by a game's pace of
+        // writes, a few a millisecond, while the copy catches up and the log restarts.
+        for (int burst = 0; burst < 4 && held < 20; ++burst) {
+            for (int i = 0; i < 3500; ++i) store->SetInt("coins", ++value);
+            for (int i = 0; i < 3000 && held < 20; ++i) {
+                store->SetInt("coins", ++value);
+                held += told != value;
+                store->Flush();
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        }
+        EXPECT_GT(held, 0) << "no write came during a restart of the log";
+        watched.SetSyncDelay(std::chrono::milliseconds(0));
+        ASSERT_TRUE(store->WaitForCheckpoints(20000));
+        store->Flush();
+        EXPECT_EQ(told, value) << "the held write reached the file once the restart was over";
+        EXPECT_TRUE(store->persistent());
+    }
+    EXPECT_GE(watched.Count(Call::LogRestart, false), 1);
+    EXPECT_EQ(watched.Count(Call::Sync, true), 0);
+    EXPECT_EQ(SaveStore::Open(file)->GetInt("coins", -1), value);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Closing the store while a write is held waits for the restart and writes it.
+TEST(SaveStoreThreadTest, AWriteHeldAtCloseReachesTheFile) {
+    std::string pattern = (fs::temp_directory_path() / "meadow-save-close-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const std::string file = (dir / "save.db").string();
+    WatchedFiles watched;
+    ASSERT_TRUE(watched.registered());
+    int value = 0;
+    bool heldAtClose = false;
+    {
+        auto store = SaveStore::Open(file);
+        std::optional<int> told;
+        store->SetCommitObserver([&](std::string_view, std::optional<int> v) { told = v; });
+        watched.SetSyncDelay(std::chrono::milliseconds(150));
+        for (int burst = 0; burst < 4 && !heldAtClose; ++burst) {
+            for (int i = 0; i < 3500; ++i) store->SetInt("coins", ++value);
+            for (int i = 0; i < 3000 && !heldAtClose; ++i) {
+                store->SetInt("coins", ++value);
+                heldAtClose = told != value;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        }
+        watched.SetSyncDelay(std::chrono::milliseconds(0));
+    }
+    EXPECT_TRUE(heldAtClose) << "no write came during a restart of the log";
     EXPECT_EQ(SaveStore::Open(file)->GetInt("coins", -1), value);
     std::error_code ec;
     fs::remove_all(dir, ec);
