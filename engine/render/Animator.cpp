@@ -143,6 +143,10 @@ void Animator::Advance(float dt) {
 }
 
 void Animator::OnEnable() { scene().GetSystem<AnimatorSystem>().Add(this); }
-void Animator::OnDisable() { scene().GetSystem<AnimatorSystem>().Remove(this); }
+void Animator::OnDisable() {
+    // A scene taken apart drops its systems' lists whole, after its objects.
+    if (scene().tearingDown()) return;
+    scene().GetSystem<AnimatorSystem>().Remove(this);
+}
 
 } // namespace meadow

@@ -35,6 +35,10 @@ Aabb MeshRenderer::bounds() const {
 }
 
 void MeshRenderer::OnEnable() { scene().GetSystem<RenderSystem>().Add(this); }
-void MeshRenderer::OnDisable() { scene().GetSystem<RenderSystem>().Remove(this); }
+void MeshRenderer::OnDisable() {
+    // A scene taken apart drops its systems' lists whole, after its objects.
+    if (scene().tearingDown()) return;
+    scene().GetSystem<RenderSystem>().Remove(this);
+}
 
 } // namespace meadow

@@ -106,6 +106,9 @@ private:
     bool _destroying = false;
     bool _startQueued = false;
     std::uint8_t _hooks = 0;
+    // Where this component sits in each of the scene's lists (all components, the three
+    // per-frame hooks, the pending starts), so forgetting it costs the same in any scene.
+    std::uint32_t _slots[5] = {};
     std::vector<std::pair<std::string, std::function<void()>>> _invokables;
 };
 

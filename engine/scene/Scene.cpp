@@ -28,6 +28,10 @@ Scene::Scene(std::string name) : _name(std::move(name)) {
 
 Scene::~Scene() {
     _tearingDown = true;
+    // Every routine and timed call goes at once, while their components still stand, rather
+    // than a search of all of them for each component taken apart.
+    _routines.Clear();
+    _invokes.Clear();
     // Objects first, so their OnDisable / OnDestroy can still reach the systems.
     while (!_roots.empty()) DestroyNow(_roots.back());
     _routines.Clear();
@@ -76,7 +80,14 @@ GameObject* Scene::Instantiate(const Prefab& prefab, Vec3 position, Quat rotatio
 void Scene::AddRoot(GameObject* go) {
     if (std::find(_roots.begin(), _roots.end(), go) == _roots.end()) _roots.push_back(go);
 }
-void Scene::RemoveRoot(GameObject* go) { std::erase(_roots, go); }
+void Scene::RemoveRoot(GameObject* go) {
+    // The newest root is the one most often taken off (teardown goes from the back).
+    if (!_roots.empty() && _roots.back() == go) {
+        _roots.pop_back();
+        return;
+    }
+    std::erase(_roots, go);
+}
 
 GameObject* Scene::Find(std::string_view name) const {
     for (auto& o : _objects)
@@ -147,7 +158,9 @@ void Scene::DestroyNow(GameObject* root) {
                 _objects[slot]->_slot = slot;
             }
             _objects.pop_back();
-            RemoveRoot(go);
+            // Only the subtree's root was listed, and it is off the list already; a child
+            // still has its parent here.
+            if (!go->transform().parent()) RemoveRoot(go);
             dying.reset();
         }
     }
@@ -173,40 +186,57 @@ void Scene::DestroyComponentNow(Component* c) {
         }
 }
 
+void Scene::Enlist(std::vector<Component*>& list, Component* c, ListSlot slot) {
+    c->_slots[slot] = static_cast<std::uint32_t>(list.size());
+    list.push_back(c);
+}
+
+void Scene::Delist(std::vector<Component*>& list, Component* c, ListSlot slot) {
+    const std::size_t at = c->_slots[slot];
+    if (at < list.size() && list[at] == c) list[at] = nullptr;
+}
+
+void Scene::Compact(std::vector<Component*>& list, ListSlot slot) {
+    std::size_t kept = 0;
+    for (Component* c : list) {
+        if (!c) continue;
+        c->_slots[slot] = static_cast<std::uint32_t>(kept);
+        list[kept++] = c;
+    }
+    list.resize(kept);
+}
+
 void Scene::Register(Component* c) {
-    _components.push_back(c);
-    if (c->_hooks & kHookFixedUpdate) _fixedUpdaters.push_back(c);
-    if (c->_hooks & kHookUpdate) _updaters.push_back(c);
-    if (c->_hooks & kHookLateUpdate) _lateUpdaters.push_back(c);
+    Enlist(_components, c, kAll);
+    if (c->_hooks & kHookFixedUpdate) Enlist(_fixedUpdaters, c, kFixed);
+    if (c->_hooks & kHookUpdate) Enlist(_updaters, c, kUpdate);
+    if (c->_hooks & kHookLateUpdate) Enlist(_lateUpdaters, c, kLate);
 }
 
 void Scene::QueueStart(Component* c) {
     if (c->_startQueued) return;
     c->_startQueued = true;
-    _pendingStart.push_back(c);
+    Enlist(_pendingStart, c, kStart);
 }
 
 void Scene::ForgetComponent(Component* c) {
-    auto forget = [c](std::vector<Component*>& v) {
-        for (auto& p : v)
-            if (p == c) p = nullptr;
-    };
-    forget(_components);
-    if (c->_hooks & kHookFixedUpdate) forget(_fixedUpdaters);
-    if (c->_hooks & kHookUpdate) forget(_updaters);
-    if (c->_hooks & kHookLateUpdate) forget(_lateUpdaters);
-    forget(_pendingStart);
+    // Each list remembers where the component is: a scene taken apart forgets each of its
+    // components in constant time, not by scanning every list.
+    Delist(_components, c, kAll);
+    if (c->_hooks & kHookFixedUpdate) Delist(_fixedUpdaters, c, kFixed);
+    if (c->_hooks & kHookUpdate) Delist(_updaters, c, kUpdate);
+    if (c->_hooks & kHookLateUpdate) Delist(_lateUpdaters, c, kLate);
+    if (c->_startQueued) Delist(_pendingStart, c, kStart);
     _listsDirty = true;
 }
 
 void Scene::CompactLists() {
     if (!_listsDirty) return;
-    auto isNull = [](Component* p) { return p == nullptr; };
-    std::erase_if(_components, isNull);
-    std::erase_if(_fixedUpdaters, isNull);
-    std::erase_if(_updaters, isNull);
-    std::erase_if(_lateUpdaters, isNull);
-    std::erase_if(_pendingStart, isNull);
+    Compact(_components, kAll);
+    Compact(_fixedUpdaters, kFixed);
+    Compact(_updaters, kUpdate);
+    Compact(_lateUpdaters, kLate);
+    Compact(_pendingStart, kStart);
     _listsDirty = false;
 }
 

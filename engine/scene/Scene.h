@@ -137,6 +137,11 @@ private:
     void DestroyComponentNow(Component* c);
     void RunHook(std::vector<Component*>& list, void (Component::*hook)());
     void CompactLists();
+    // Lists that remember each member's place in it, in Component::_slots.
+    enum ListSlot : std::uint32_t { kAll, kFixed, kUpdate, kLate, kStart };
+    static void Enlist(std::vector<Component*>& list, Component* c, ListSlot slot);
+    static void Delist(std::vector<Component*>& list, Component* c, ListSlot slot);
+    static void Compact(std::vector<Component*>& list, ListSlot slot);
 
     std::string _name;
     std::vector<GameObject*> _roots;

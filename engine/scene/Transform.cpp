@@ -129,7 +129,9 @@ void Transform::LookAt(Vec3 worldPoint, Vec3 worldUp) {
 void Transform::DetachFromParent() {
     if (!_parent) return;
     auto& s = _parent->_children;
-    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    // Looked for from the end: a subtree is taken apart last child first.
+    const auto it = std::find(s.rbegin(), s.rend(), this);
+    if (it != s.rend()) s.erase(std::next(it).base());
     _parent = nullptr;
 }
 
