@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <sstream>
 
@@ -16,9 +17,10 @@ namespace {
 // Far above any file the game ships; a larger one is a wrong path, not data.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
+// Enough digits that a limit reads as written (2147483647, not 2.14748e+09).
 std::string FormatNumber(double v) {
     std::ostringstream s;
-    s << v;
+    s << std::setprecision(12) << v;
     return s.str();
 }
 

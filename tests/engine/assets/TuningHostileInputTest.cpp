@@ -342,5 +342,17 @@ TEST(TuningHostileInputTest, LandTooLargeForTheLatticeIsRefusedAndCeilingsFollow
     EXPECT_EQ(flat.HouseLevelCeiling(), MeadowTuning::kMaxHouseLevel) << "land that never grows meets the fixed most";
 }
 
+// The architecture notes list every field with the range the reader checks, made from the
+// same declarations: a changed range or a new field shows here until the notes say it too.
+TEST(TuningHostileInputTest, TheNotesListEveryFieldWithItsRange) {
+    std::ifstream in(fs::path(MEADOW_ASSET_DIR) / ".." / "docs" / "ARCHITECTURE.md");
+    const std::string notes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(notes.empty());
+    for (const FieldInfo& f : MeadowTuning::Fields()) {
+        const std::string row = "| `" + f.name + "` | " + f.Describe() + " | " + std::string(f.why) + " |";
+        EXPECT_NE(notes.find(row), std::string::npos) << "docs/ARCHITECTURE.md lacks the row\n" << row;
+    }
+}
+
 }  // namespace
 }  // namespace meadow
