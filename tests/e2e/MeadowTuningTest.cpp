@@ -100,6 +100,18 @@ TEST(MeadowTuningTest, BrokenFilesStopTheGameWithOneMessageAndStatusTwo) {
          ": house.minLandSize: must hold 2 numbers, got 3"},
         {"a fraction of a coin", [](Json& j) { j["herd"]["sheepInitCost"] = 2.5; }, nullptr,
          ": herd.sheepInitCost: wants a whole number"},
+        // Numbers that passed once and broke the arithmetic: read as 0, as infinity, or
+        // asking for more memory than a phone has.
+        {"a stomach a float reads as 0", [](Json& j) { j["sheep"]["stomachCapacity"] = 1e-320; }, nullptr,
+         ": sheep.stomachCapacity: must be between 0.1 and 1000000, got "},
+        {"cells too small to count", [](Json& j) { j["grass"]["cellSize"] = 1e-50; }, nullptr,
+         ": grass.cellSize: must be between 0.1 and 50, got 1e-50"},
+        {"a speed a float reads as infinity", [](Json& j) { j["camera"]["followSpeed"] = 1e39; }, nullptr,
+         ": camera.followSpeed: must be between 0.01 and 1000, got 1e+39"},
+        {"land a kilometre across", [](Json& j) { j["house"]["minLandSize"] = {1e6, 22}; }, nullptr,
+         ": house.minLandSize.0: must be between 1 and 100, got 1000000"},
+        {"a first herd of millions", [](Json& j) { j["start"]["sheep"] = 1e8; }, nullptr,
+         ": start.sheep: must be between 0 and 1000, got 100000000"},
     };
     int n = 0;
     for (const Case& c : cases) {
