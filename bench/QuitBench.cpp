@@ -3,7 +3,13 @@
 //   BM_QuitMeadow/N   the assembled meadow (no rendering) with sheep added until it holds
 //                     about N objects, at 1,000 and 8,000; the herd is raised past its ceiling
 //                     here, since what is measured is the teardown, not the game
-// per_object should stay flat: 8,000 objects against 1,000 within 1.3x.
+//   BM_QuitFlat/N     a bare scene of N/2 root objects, each with a child, and on each a
+//                     component with per-frame hooks and a routine: the scene's own lists
+//                     and trees alone
+// per_object should stay flat: 8,000 objects against 1,000 within 1.3x. In the bare scene
+// freeing is most of the cost, and at 8,000 objects glibc's free also folds its small-block
+// lists together once the scene's own lists pass 64 KiB, which reads as about 1.3x there
+// while the scene's own work stays at 1.00x.
 //
 // Wall time is noisy on a shared machine; bench/quit_callgrind.sh counts instructions instead.
 // It runs this program as `QuitBench --callgrind` under
@@ -18,6 +24,8 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Routine.h"
 #include "engine/scene/Scene.h"
 #include "src/herd/SheepManager.h"
 #include "support/Callgrind.h"
@@ -49,6 +57,49 @@ std::unique_ptr<bench::MeadowRig> MeadowOf(int objects) {
     return rig;
 }
 
+// Per-frame hooks and a routine waiting, as most of a game's components have.
+class Busy : public Component {
+public:
+    void Start() override { StartRoutine(Idle()); }
+    void Update() override {}
+    void LateUpdate() override {}
+
+private:
+    Routine Idle() {
+        for (;;) co_await Wait(60.f);
+    }
+};
+
+std::unique_ptr<Scene> FlatOf(int objects) {
+    auto scene = std::make_unique<Scene>("flat");
+    for (int i = 0; i < objects / 2; ++i) {
+        GameObject* root = scene->CreateObject("root");
+        root->AddComponent<Busy>();
+        scene->CreateObject("child", &root->transform())->AddComponent<Busy>();
+    }
+    scene->RunPendingStarts();
+    scene->RunEndOfFrame();
+    return scene;
+}
+
+void BM_QuitFlat(benchmark::State& state) {
+    double seconds = 0.0;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = FlatOf(static_cast<int>(state.range(0)));
+        objects = scene->objectCount();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        scene.reset();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    state.counters["per_object_ns"] =
+        seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(std::max<std::size_t>(1, objects));
+}
+BENCHMARK(BM_QuitFlat)->Arg(1000)->Arg(8000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_QuitMeadow(benchmark::State& state) {
     LogCapture quiet;
     double seconds = 0.0;
@@ -73,9 +124,18 @@ void BM_QuitMeadow(benchmark::State& state) {
 }
 BENCHMARK(BM_QuitMeadow)->Arg(1000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// Labels read by bench/quit_callgrind.sh: "quit-<n> objects=<n>".
+// Labels read by bench/quit_callgrind.sh: "quit-<n> objects=<n>", "flat-<n> objects=<n>".
 int RunCallgrind() {
     LogCapture quiet;
+    for (int n : {1000, 8000}) {
+        auto scene = FlatOf(n);
+        const std::size_t objects = scene->objectCount();
+        Dump("discard");
+        Collect(true);
+        scene.reset();
+        Collect(false);
+        Dump("flat-" + std::to_string(n) + " objects=" + std::to_string(objects));
+    }
     for (int n : {1000, 8000}) {
         auto rig = MeadowOf(n);
         if (!rig->platform) return 1;

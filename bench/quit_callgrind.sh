@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instruction counts for quitting the meadow, where wall time is too noisy to compare.
-# Runs `QuitBench --callgrind` under callgrind with collection on only while the scene is
-# taken apart (one labelled total for about 1,000 and about 8,000 objects), then prints
+# Runs `QuitBench --callgrind` under callgrind with collection on only while a scene is
+# taken apart (one labelled total for a bare scene and for the meadow, at about 1,000 and
+# about 8,000 objects), then prints
 # instructions per object and the ratio the bench is about.
 #
 #   bench/quit_callgrind.sh [build-dir]
@@ -33,6 +34,8 @@ function field(name,   i, kv) {
     cost[$1] = perObject
 }
 END {
+    if (("flat-1000" in cost) && ("flat-8000" in cost))
+        printf "bare scene, cost per object, 8000 vs 1000 objects: %.2fx (limit 1.3)\n", cost["flat-8000"] / cost["flat-1000"]
     if (("quit-1000" in cost) && ("quit-8000" in cost))
-        printf "quit cost per object, 8000 vs 1000 objects: %.2fx (limit 1.3)\n", cost["quit-8000"] / cost["quit-1000"]
+        printf "meadow quit, cost per object, 8000 vs 1000 objects: %.2fx (limit 1.3)\n", cost["quit-8000"] / cost["quit-1000"]
 }'

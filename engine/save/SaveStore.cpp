@@ -545,7 +545,8 @@ struct SaveStore::Impl {
         }
     }
 
-    // Hands on what `pending` holds; for a write that gives way to a restart of the log too.
+    // Takes the outcome of a write: one that gave way to a restart of the log stays held, a
+    // failure is reported once and tried again with the next write.
     void Settle(int rc) {
         const bool gaveWay = yieldedToRestart && (rc & 0xff) == SQLITE_BUSY;
         yieldedToRestart = false;

@@ -158,9 +158,9 @@ void Scene::DestroyNow(GameObject* root) {
                 _objects[slot]->_slot = slot;
             }
             _objects.pop_back();
-            // Only the subtree's root was listed, and it is off the list already; a child
-            // still has its parent here.
-            if (!go->transform().parent()) RemoveRoot(go);
+            // The subtree's root is off the list already, and a child still has its parent
+            // here, unless a hook above set it loose.
+            if (go != root && !go->transform().parent()) RemoveRoot(go);
             dying.reset();
         }
     }
