@@ -9,12 +9,10 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "engine/tween/Ease.h"
 #include "src/grass/GrassRenderer.h"
 #include "src/grass/Grid.h"
 #include "src/grass/GridManager.h"
 #include "src/grass/NoGrassCircle.h"
-#include "src/land/FenceGenerator.h"
 
 namespace meadow {
 namespace {
@@ -41,27 +39,18 @@ bool GrassField::SetSize(Vec2 size) {
 
 void GrassField::ModifySize(Vec2 size) {
     const bool changed = SetSize(size);
-    if (_fence) _fence->CreateFence(_size, _center, true);
     UpdateMesh(changed, 0);
     CreateGrid();
 }
 
-void GrassField::ModifySize(Vec2 size, float duration, std::function<void()> onComplete) {
+std::function<void()> GrassField::BeginModifySize(Vec2 size) {
     const bool changed = SetSize(size);
     const int prepared = changed && Grew() ? Prepare() : 0;
-    auto finish = [field = Ref<GrassField>(this), changed, prepared, onComplete = std::move(onComplete)] {
-        if (field) {
-            field->UpdateMesh(changed, prepared);
-            field->CreateGrid();
-        }
-        if (onComplete) onComplete();
+    return [field = Ref<GrassField>(this), changed, prepared] {
+        if (!field) return;
+        field->UpdateMesh(changed, prepared);
+        field->CreateGrid();
     };
-    // Without a fence there is nothing to wait for.
-    if (!_fence) {
-        finish();
-        return;
-    }
-    _fence->CreateFence(_size, _center, duration, std::move(finish), 0.f, Ease::Linear);
 }
 
 void GrassField::ClearPoints() {

@@ -12,7 +12,6 @@
 
 namespace meadow {
 
-class FenceGenerator;
 class GrassRenderer;
 class MeshFilter;
 class NoGrassCircle;
@@ -30,7 +29,6 @@ public:
     // Set by the scene
     float _gap = 0.5f;
     float _grassRegenerationTime = 30.f;
-    Ref<FenceGenerator> _fence;
     // Made at the first update when none is given.
     std::shared_ptr<Mesh> mesh;
 
@@ -40,11 +38,12 @@ public:
     // Gathers the bare circles of the scene (once: circles made later are not seen) and the
     // renderer and mesh filter beside it.
     void Init();
-    // A new size at once: the fence and its ground, the points, the mesh and the grid.
+    // A new size at once: the points, the mesh and the grid.
     void ModifySize(Vec2 size);
-    // A new size while the fence grows over `duration`; the points, mesh and grid change when
-    // the fence is done, then `onComplete` runs. Until then grazing goes on as before.
-    void ModifySize(Vec2 size, float duration, std::function<void()> onComplete);
+    // A new size the land takes over a while (its fence growing): the grid of the added points
+    // is filed over the next frames, and the points, mesh and grid change together when the
+    // returned call runs, once the land is done. Until then grazing goes on as before.
+    std::function<void()> BeginModifySize(Vec2 size);
 
     // Hides the listed points at once and shows them again after the regrowth time, then calls
     // `onComplete`. The list is read, not copied, so it must outlive the routine.
