@@ -8,6 +8,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/JsonDocument.h"
 #include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
 #include "src/grass/Cell.h"
 #include "src/grass/GrassComputeRenderer.h"
 #include "src/grass/Grid.h"
