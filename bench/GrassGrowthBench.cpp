@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/app/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "src/grass/GrassField.h"

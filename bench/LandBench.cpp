@@ -31,11 +31,13 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "src/grass/GrassField.h"
 #include "src/grass/GridManager.h"
 #include "src/land/FenceGenerator.h"
+#include "src/land/LandGrowth.h"
 #include "support/BenchRandom.h"
 #include "support/AllocCounter.h"
 
@@ -45,7 +47,6 @@ namespace {
 constexpr Vec2 kMinLand{20.f, 20.f};
 constexpr float kFactor = 0.1f;
 Vec2 LandAt(int level) { return kMinLand + kMinLand * kFactor * static_cast<float>(level); }
-Vec3 CenterOf(Vec2 size) { return {0.f, 0.f, -size.y * 0.5f}; }
 
 using bench::Rng;
 
@@ -105,9 +106,9 @@ struct Land {
         earth->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {lit}; });
 
         scene->CreateObject("Grid")->AddComponent<GridManager>([](GridManager& g) { g._cellSize = 1.f; });
-        grass = scene->CreateObject("Grass")->AddComponent<GrassField>([&](GrassField& g) { g._fence = fence; });
+        grass = scene->CreateObject("Grass")->AddComponent<GrassField>();
         grass->Init();
-        grass->ModifySize(LandAt(0));
+        SizeLand(fence, grass, LandAt(0));
         for (int i = 0; i < agents; ++i) {
             GameObject* go = scene->CreateObject("sheep");
             go->transform().SetPosition({(rng.Next01() - 0.5f) * 16.f, 0.f, -2.f - rng.Next01() * 16.f});
@@ -139,14 +140,14 @@ void FenceGrowthFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     Land land(true, false, 0);
     FenceGenerator& fence = *land.fence;
-    fence.CreateFence(LandAt(level), CenterOf(LandAt(level)), true);
+    fence.CreateFence(LandAt(level), LandCenter(LandAt(level)), true);
     int toward = level + 1;
     bool growing = false;
     std::uint64_t allocs = 0, uploadAllocs = 0, gpuAllocs = 0, frames = 0;
     const auto start = [&] {
         const Vec2 to = LandAt(toward);
         fence.CreateFence(
-            to, CenterOf(to), 1.f, [&] { growing = false; }, 0.f, Ease::Linear);
+            to, LandCenter(to), 1.f, [&] { growing = false; }, 0.f, Ease::Linear);
         growing = true;
         toward = toward == level + 1 ? level : level + 1;
         land.loop.Frame(1.f / 60.f);  // the growth's first build
@@ -187,7 +188,7 @@ void GrowthCompletion(benchmark::State& state) {
             state.SkipWithError("no OpenGL 4.5 context");
             return;
         }
-        land.grass->ModifySize(LandAt(level));
+        SizeLand(land.fence, land.grass, LandAt(level));
         land.nav().FinishUpdate();
         for (int i = 0; i < 120; ++i) land.Frame();  // paths found, buffers sized
 
@@ -195,7 +196,7 @@ void GrowthCompletion(benchmark::State& state) {
         double worstCompletion = 0.0, worstSwap = 0.0, worstRebuild = 0.0, worstPlan = 0.0;
         for (int grow = 1; grow <= 3; ++grow) {
             bool done = false;
-            land.grass->ModifySize(LandAt(level + grow), 1.f, [&] { done = true; });
+            GrowLand(land.fence, land.grass, LandAt(level + grow), 1.f, [&] { done = true; });
             // The growth, the completion frame, then frames until the new tiles are in.
             bool completed = false;
             for (int f = 0; f < 2000; ++f) {

@@ -32,6 +32,7 @@
 #include "engine/nav/NavMeshObstacleArea.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavWorld.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "support/AllocCounter.h"

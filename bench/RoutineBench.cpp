@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/app/FrameLoop.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "support/AllocsPerIteration.h"

@@ -7,6 +7,7 @@
 
 #include "engine/app/FrameLoop.h"
 #include "engine/core/Random.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenManager.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"

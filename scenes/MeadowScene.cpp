@@ -16,6 +16,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -37,6 +38,7 @@
 #include "src/grass/GrassField.h"
 #include "src/grass/GrassRenderer.h"
 #include "src/grass/GridManager.h"
+#include "src/herd/DummySheep.h"
 #include "src/herd/FollowingPoint.h"
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
@@ -48,7 +50,6 @@
 #include "src/player/DesktopSteering.h"
 #include "src/player/Joystick.h"
 #include "src/player/Shepherd.h"
-#include "src/wool/DummySheep.h"
 
 namespace meadow {
 
@@ -108,7 +109,7 @@ void BuildCamera(MeadowContext& c) {
     cam->AddComponent<CameraTools>([&](CameraTools& k) { k.fadeImage = c.menus.fade; });
 }
 
-void BuildLand(MeadowContext& c) {
+void BuildLand(MeadowContext& c, House* house) {
     Scene& scene = c.scene;
     const auto& g = c.tuning.grass;
     // The world's floor, which the thrown sheep land on; its top is at height 0.
@@ -140,6 +141,8 @@ void BuildLand(MeadowContext& c) {
         f.resolution = 6;
         f._groundNavigationSurface = surface;
     });
+    // The house grows the fence, and the grass inside it, with its level.
+    if (house) house->_fence = fence;
 
     c.scene.CreateObject("Grid")->AddComponent<GridManager>([&](GridManager& m) { m._cellSize = g.cellSize; });
 
@@ -160,7 +163,6 @@ void BuildLand(MeadowContext& c) {
     grass->AddComponent<GrassField>([&](GrassField& f) {
         f._gap = g.gap;
         f._grassRegenerationTime = g.regrowthTime;
-        f._fence = fence;
     });
 }
 
@@ -379,7 +381,7 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     BuildSheepStore(c);
     BuildDecoration(c);
     // The land last but one: the grass field gathers the bare circles of everything above.
-    BuildLand(c);
+    BuildLand(c, house);
     BuildGame(c, house);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/scene/GameObject.h"
 #include "support/MeadowRig.h"
 
 #include <epoxy/gl.h>

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/AnimatorSystem.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
 namespace meadow {

@@ -7,6 +7,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
 namespace meadow {

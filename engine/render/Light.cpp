@@ -1,6 +1,7 @@
 #include "engine/render/Light.h"
 
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
 namespace meadow {

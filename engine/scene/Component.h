@@ -1,18 +1,18 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/SceneFwd.h"
 
 namespace meadow {
 
-class GameObject;
-class Transform;
-class Scene;
 struct Collision;
 class Collider2D;
 
@@ -33,8 +33,12 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
 
-    template <class T>
-    T* GetComponent() const;
+    // The first live component of type T on this object. Where it is called, GameObject.h is
+    // included (the object is only named here, so this header stays light).
+    template <class T, class Owner = GameObject>
+    T* GetComponent() const {
+        return static_cast<const Owner*>(_gameObject)->template GetComponent<T>();
+    }
 
     // --- Hooks -----------------------------------------------------------------------
     // Awake: the object has just become active in the hierarchy for the first time; the
@@ -113,5 +117,3 @@ private:
 };
 
 } // namespace meadow
-
-#include "engine/scene/GameObject.h"

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -139,10 +141,5 @@ private:
     int _layer = 0;
     std::size_t _slot = 0;  // index in the scene's owning list
 };
-
-template <class T>
-T* Component::GetComponent() const {
-    return _gameObject->GetComponent<T>();
-}
 
 } // namespace meadow

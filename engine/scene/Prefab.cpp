@@ -1,5 +1,6 @@
 #include "engine/scene/Prefab.h"
 
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
 namespace meadow {

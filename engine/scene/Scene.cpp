@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Prefab.h"
 #include "engine/time/Time.h"
 
@@ -24,6 +25,10 @@ LayerSettings::LayerSettings() {
 Scene::Scene(std::string name) : _name(std::move(name)) {
     _components.reserve(256);
     if (!g_active) g_active = this;
+}
+
+bool Scene::Findable(const Component* c, bool includeInactive) {
+    return c && !c->_destroying && (includeInactive || c->gameObject().activeInHierarchy());
 }
 
 Scene::~Scene() {

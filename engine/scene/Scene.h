@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/InvokeScheduler.h"
 #include "engine/scene/RoutineScheduler.h"
+#include "engine/scene/SceneFwd.h"
 #include "engine/scene/SceneSystem.h"
 
 namespace meadow {
-
-class Prefab;
 
 // Layer names and which layers collide: the project settings a scene carries.
 struct LayerSettings {
@@ -59,7 +58,7 @@ public:
     template <class T>
     T* FindFirstObjectOfType() const {
         for (Component* c : _components)
-            if (c && !c->_destroying && c->gameObject().activeInHierarchy())
+            if (Findable(c, false))
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
@@ -67,7 +66,7 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (Component* c : _components)
-            if (c && !c->_destroying && (includeInactive || c->gameObject().activeInHierarchy()))
+            if (Findable(c, includeInactive))
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
@@ -126,6 +125,9 @@ private:
         std::unique_ptr<SceneSystem> system;
     };
     void AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system);
+    // A live component, on an active object unless inactive ones count: what the type searches
+    // see. Out of line so this header needs only the object's name.
+    static bool Findable(const Component* c, bool includeInactive);
     void Register(Component* c);
     void QueueStart(Component* c);
     void ForgetComponent(Component* c);

@@ -1,5 +1,6 @@
 #include "engine/ui/UiFactory.h"
 
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

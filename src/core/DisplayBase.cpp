@@ -1,5 +1,7 @@
 #include "src/core/DisplayBase.h"
 
+#include "engine/scene/GameObject.h"
+
 namespace meadow {
 
 void DisplayBase::Show() { gameObject().SetActive(true); }

@@ -8,14 +8,14 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/JsonDocument.h"
 #include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
 #include "src/grass/Cell.h"
 #include "src/grass/GrassComputeRenderer.h"
 #include "src/grass/Grid.h"
+#include "src/grass/Regrowth.h"
 
 namespace meadow {
 namespace {
-constexpr float kHiddenY = -10.f;
-
 // Reads `field` as `per` numbers for each of `points` points (points < 0: as many as the
 // array holds), each checked by `valid`; the first bad entry is reported and stops the read.
 std::vector<float> ReadNumbers(JsonDocument& doc, const char* field, int per, int& points, bool (*valid)(double),
@@ -153,19 +153,22 @@ void GeometryGrassPainter::TemporaryHideGrassByIndices(const std::vector<int>& i
 }
 
 Routine GeometryGrassPainter::HideGrass(std::vector<int> indices, std::function<void()> onComplete) {
-    if (GrassComputeRenderer* r = Renderer()) {
-        for (int k : indices) r->EditVertexBuffer(k, kHiddenY);
-        r->needsRepaint = true;
-    }
-    co_await Wait(_grassRegenerationTime);
-    // Back to the painted height, which need not be the ground's 0.
-    if (GrassComputeRenderer* r = Renderer()) {
-        for (int k : indices)
-            if (k >= 0 && static_cast<std::size_t>(k) < positions.size())
-                r->EditVertexBuffer(k, positions[static_cast<std::size_t>(k)].y);
-        r->needsRepaint = true;
-    }
-    if (onComplete) onComplete();
+    return HideForAWhile(_grassRegenerationTime, [this, indices = std::move(indices),
+                                                  onComplete = std::move(onComplete)](bool hidden) {
+        if (GrassComputeRenderer* r = Renderer()) {
+            for (int k : indices) {
+                if (hidden) {
+                    r->EditVertexBuffer(k, kHiddenY);
+                    continue;
+                }
+                // Back to the painted height, which need not be the ground's 0.
+                if (k >= 0 && static_cast<std::size_t>(k) < positions.size())
+                    r->EditVertexBuffer(k, positions[static_cast<std::size_t>(k)].y);
+            }
+            r->needsRepaint = true;
+        }
+        if (!hidden && onComplete) onComplete();
+    });
 }
 
 } // namespace meadow

@@ -6,6 +6,7 @@
 #include "engine/render/ComputeShader.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/PropertyId.h"
+#include "engine/scene/GameObject.h"
 #include "src/grass/GeometryGrassPainter.h"
 
 namespace meadow {

@@ -9,17 +9,13 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "engine/tween/Ease.h"
 #include "src/grass/GrassRenderer.h"
 #include "src/grass/Grid.h"
 #include "src/grass/GridManager.h"
 #include "src/grass/NoGrassCircle.h"
-#include "src/land/FenceGenerator.h"
+#include "src/grass/Regrowth.h"
 
 namespace meadow {
-namespace {
-constexpr float kHiddenY = -10.f;
-}
 
 void GrassField::Init() {
     _noGrassCircles.clear();
@@ -41,27 +37,18 @@ bool GrassField::SetSize(Vec2 size) {
 
 void GrassField::ModifySize(Vec2 size) {
     const bool changed = SetSize(size);
-    if (_fence) _fence->CreateFence(_size, _center, true);
     UpdateMesh(changed, 0);
     CreateGrid();
 }
 
-void GrassField::ModifySize(Vec2 size, float duration, std::function<void()> onComplete) {
+std::function<void()> GrassField::BeginModifySize(Vec2 size) {
     const bool changed = SetSize(size);
     const int prepared = changed && Grew() ? Prepare() : 0;
-    auto finish = [field = Ref<GrassField>(this), changed, prepared, onComplete = std::move(onComplete)] {
-        if (field) {
-            field->UpdateMesh(changed, prepared);
-            field->CreateGrid();
-        }
-        if (onComplete) onComplete();
+    return [field = Ref<GrassField>(this), changed, prepared] {
+        if (!field) return;
+        field->UpdateMesh(changed, prepared);
+        field->CreateGrid();
     };
-    // Without a fence there is nothing to wait for.
-    if (!_fence) {
-        finish();
-        return;
-    }
-    _fence->CreateFence(_size, _center, duration, std::move(finish), 0.f, Ease::Linear);
 }
 
 void GrassField::ClearPoints() {
@@ -78,17 +65,17 @@ bool GrassField::Grew() const {
     return _previousSize != Vec2{} && _size.x >= _previousSize.x && _size.y >= _previousSize.y;
 }
 
-void GrassField::AddStrips() {
+void GrassField::AddStrips(std::vector<Vec3>* stage) {
     // Only the new ground: a strip on each side over the whole new length, and one across the
     // old width at the far end. Earlier points keep their indices.
-    _helperExtents = {_sizeDiff.x * 0.25f, _sizeExtents.y};
-    _helperCenter = {_sizeDiff.x * 0.25f + (_center2D.x - _sizeExtents.x), _center2D.y};
-    AddVertices();
-    _helperCenter.x = -_helperCenter.x;
-    AddVertices();
-    _helperExtents = {_previousSize.x * 0.5f, _sizeDiff.y * 0.5f};
-    _helperCenter = {_center2D.x, _sizeDiff.y * 0.5f + (_center2D.y - _sizeExtents.y)};
-    AddVertices();
+    LatticeRect side{{_sizeDiff.x * 0.25f + (_center2D.x - _sizeExtents.x), _center2D.y},
+                     {_sizeDiff.x * 0.25f, _sizeExtents.y}};
+    AddVertices(side, stage);
+    side.center.x = -side.center.x;
+    AddVertices(side, stage);
+    AddVertices({{_center2D.x, _sizeDiff.y * 0.5f + (_center2D.y - _sizeExtents.y)},
+                 {_previousSize.x * 0.5f, _sizeDiff.y * 0.5f}},
+                stage);
 }
 
 void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
@@ -109,11 +96,9 @@ void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
             // The first size, or a field that lost ground on either side: laid out anew, since
             // old points would lie outside it.
             ClearPoints();
-            _helperExtents = _sizeExtents;
-            _helperCenter = {_center.x, _center.z};
-            AddVertices();
+            AddVertices({{_center.x, _center.z}, _sizeExtents}, nullptr);
         } else {
-            AddStrips();
+            AddStrips(nullptr);
         }
     }
 
@@ -121,61 +106,35 @@ void GrassField::UpdateMesh(bool sizeChanged, int prepared) {
         mesh = Mesh::Create("Grass Field");
         if (_meshFilter) _meshFilter->sharedMesh = mesh;
     }
-    // The mesh already holds every point up to the last upload, standing: only what was
-    // appended since goes over, unless the points were laid out anew or the mesh is not the
-    // one they went to.
-    const std::size_t from = static_cast<std::size_t>(_uploadedCount);
-    const bool appendOnly = mesh.get() == _uploadedTo && _uploadedEpoch == _pointsEpoch &&
-                            mesh->vertexCount() == _uploadedCount && from <= vertices.size();
+    // The mesh already holds every point up to the last upload, standing.
     mesh->Reserve(vertices.capacity(), vertices.capacity());
-    if (!appendOnly || !mesh->Append(std::span(vertices).subspan(from), std::span(_normals).subspan(from),
-                                     std::span(_colors).subspan(from), std::span(_lengths).subspan(from),
-                                     std::span(_indicies).subspan(from), MeshTopology::Points)) {
-        mesh->Clear();
-        mesh->SetVertices(vertices);
-        mesh->SetIndices(_indicies, MeshTopology::Points, 0, false);
-        mesh->SetUVs(0, _lengths);
-        mesh->SetColors(_colors);
-        mesh->SetNormals(_normals);
-    }
-    _uploadedTo = mesh.get();
-    _uploadedCount = _vertexCount;
-    _uploadedEpoch = _pointsEpoch;
+    _upload.Upload(*mesh, {vertices, _normals, _colors, _lengths, _indicies}, _pointsEpoch);
     // The box of the positions, kept as they were placed (every point stands by now).
     mesh->SetBounds(vertices.empty() ? Aabb() : Aabb::FromMinMax(_low, _high));
     if (_grassRenderer) _grassRenderer->Rebuild();
 }
 
-void GrassField::AddVertices() {
-    // A gap of zero or less would never leave the rectangle.
+void GrassField::AddVertices(LatticeRect rect, std::vector<Vec3>* stage) {
     if (!(_gap > 0.f)) return;
-    _edgeX = _helperCenter.x + _helperExtents.x;
-    _edgeY = _helperCenter.y + _helperExtents.y;
-    // Room for the rectangle's points and a quarter more, so a run of growths moves the lists
-    // (and the mesh's copies) seldom.
-    const float columns = std::floor(std::max(0.f, _helperExtents.x * 2.f) / _gap) + 2.f;
-    const float rows = std::floor(std::max(0.f, _helperExtents.y * 2.f) / _gap) + 2.f;
-    const std::size_t need = vertices.size() + static_cast<std::size_t>(std::min(columns * rows, 1e9f));
-    if (need > vertices.capacity()) {
-        const std::size_t room = need + need / 4;
-        vertices.reserve(room);
-        _normals.reserve(room);
-        _indicies.reserve(room);
-        _colors.reserve(room);
-        _lengths.reserve(room);
-    }
-    // Summed step by step, as the lattice has always been laid out, so seams land on the
-    // positions already there.
-    for (float x = _helperCenter.x - _helperExtents.x; x <= _edgeX; x += _gap) {
-        for (float z = _helperCenter.y - _helperExtents.y; z <= _edgeY; z += _gap) {
-            _position = {x, 0.f, z};
-            if (IsInNoGrassCircle(_position)) continue;
-            if (_stageInto)
-                _stageInto->push_back(_position);
+    ReserveRoom(vertices.size() + LatticeRoom(rect, _gap));
+    ForEachLatticePoint(
+        rect, _gap, [this](Vec3 p) { return IsInNoGrassCircle(p); },
+        [this, stage](Vec3 p) {
+            if (stage)
+                stage->push_back(p);
             else
-                AppendPoint(_position);
-        }
-    }
+                AppendPoint(p);
+        });
+}
+
+void GrassField::ReserveRoom(std::size_t count) {
+    if (count <= vertices.capacity()) return;
+    const std::size_t room = count + count / 4;
+    vertices.reserve(room);
+    _normals.reserve(room);
+    _indicies.reserve(room);
+    _colors.reserve(room);
+    _lengths.reserve(room);
 }
 
 void GrassField::AppendPoint(Vec3 p) {
@@ -198,9 +157,7 @@ int GrassField::Prepare() {
     pending->id = ++ids;
     pending->baseCount = _vertexCount;
     pending->cellSize = manager->_cellSize;
-    _stageInto = &pending->points;
-    AddStrips();
-    _stageInto = nullptr;
+    AddStrips(&pending->points);
     _pending = std::move(pending);
     StartRoutine(PrepareOverFrames(_pending->id));
     return _pending->id;
@@ -223,49 +180,20 @@ bool GrassField::StepPending(int budget) {
     switch (p.stage) {
         case Pending::Stage::Room:
             // The lists and the mesh take their new size now, not in the frame the growth ends.
-            if (static_cast<std::size_t>(total) > vertices.capacity()) {
-                const std::size_t room = static_cast<std::size_t>(total) + static_cast<std::size_t>(total) / 4;
-                vertices.reserve(room);
-                _normals.reserve(room);
-                _indicies.reserve(room);
-                _colors.reserve(room);
-                _lengths.reserve(room);
-            }
+            ReserveRoom(static_cast<std::size_t>(total));
             if (mesh) mesh->Reserve(vertices.capacity(), vertices.capacity());
             p.stage = Pending::Stage::Layout;
             return false;
         case Pending::Stage::Layout:
             p.grid = std::make_unique<Grid>();
             p.grid->Create(_size, _center2D, p.cellSize);
-            p.counts.assign(p.grid->cells.size(), 0);
-            p.slots.resize(static_cast<std::size_t>(total));
-            p.stage = Pending::Stage::Count;
+            p.filing.Start(*p.grid, total);
+            p.stage = Pending::Stage::Filing;
             return false;
-        case Pending::Stage::Count: {
-            const int end = total - p.cursor > budget ? p.cursor + budget : total;
-            for (; p.cursor < end; ++p.cursor) {
-                const int slot = p.grid->SlotOf(at(p.cursor));
-                p.slots[static_cast<std::size_t>(p.cursor)] = slot;
-                if (slot >= 0) ++p.counts[static_cast<std::size_t>(slot)];
-            }
-            if (p.cursor < total) return false;
-            for (std::size_t s = 0; s < p.counts.size(); ++s)
-                if (p.counts[s] > 0) p.grid->cells[s]->grassIndices.reserve(static_cast<std::size_t>(p.counts[s]));
-            p.cursor = 0;
-            p.stage = Pending::Stage::File;
-            return false;
-        }
-        case Pending::Stage::File: {
-            const int end = total - p.cursor > budget ? p.cursor + budget : total;
-            for (; p.cursor < end; ++p.cursor) {
-                const int slot = p.slots[static_cast<std::size_t>(p.cursor)];
-                if (slot >= 0) p.grid->cells[static_cast<std::size_t>(slot)]->AddGrassIndex(p.cursor);
-            }
-            if (p.cursor < total) return false;
-            p.grid->RemoveExtraCells();
+        case Pending::Stage::Filing:
+            if (!p.filing.Step(budget, at)) return false;
             p.stage = Pending::Stage::Ready;
             return true;
-        }
         case Pending::Stage::Ready:
             return true;
     }
@@ -304,24 +232,8 @@ Routine GrassField::DropRetiredGrid() {
 }
 
 void GrassField::WriteGrassIndicesInGridCells(Grid& grid) const {
-    const int n = static_cast<int>(vertices.size());
-    // Counted first, so every cell's list is made once at its size.
-    std::vector<int>& slots = _slots;
-    slots.resize(static_cast<std::size_t>(n));
-    std::vector<int> counts(grid.cells.size(), 0);
-    for (int i = 0; i < n; ++i) {
-        const int slot = grid.SlotOf(vertices[static_cast<std::size_t>(i)]);
-        slots[static_cast<std::size_t>(i)] = slot;
-        if (slot >= 0) ++counts[static_cast<std::size_t>(slot)];
-    }
-    for (std::size_t s = 0; s < counts.size(); ++s)
-        if (counts[s] > 0 && grid.cells[s]) grid.cells[s]->grassIndices.reserve(static_cast<std::size_t>(counts[s]));
-    for (int i = 0; i < n; ++i) {
-        const int slot = slots[static_cast<std::size_t>(i)];
-        if (slot < 0) continue;
-        if (Cell* cell = grid.cells[static_cast<std::size_t>(slot)].get()) cell->AddGrassIndex(i);
-    }
-    grid.RemoveExtraCells();
+    _filing.Start(grid, static_cast<int>(vertices.size()));
+    _filing.FileAll([this](int i) { return vertices[static_cast<std::size_t>(i)]; });
 }
 
 void GrassField::ForceGrassGrowth() {
@@ -334,10 +246,10 @@ void GrassField::TemporaryHideGrassByIndices(const std::vector<int>& indices, st
 }
 
 Routine GrassField::HideGrass(const std::vector<int>& indices, std::function<void()> onComplete) {
-    SetHeights(indices, kHiddenY);
-    co_await Wait(_grassRegenerationTime);
-    SetHeights(indices, 0.f);
-    if (onComplete) onComplete();
+    return HideForAWhile(_grassRegenerationTime, [this, &indices, onComplete = std::move(onComplete)](bool hidden) {
+        SetHeights(indices, hidden ? kHiddenY : 0.f);
+        if (!hidden && onComplete) onComplete();
+    });
 }
 
 void GrassField::TemporaryHideCell(Cell& cell, std::shared_ptr<Cell> keep) {
@@ -345,11 +257,11 @@ void GrassField::TemporaryHideCell(Cell& cell, std::shared_ptr<Cell> keep) {
 }
 
 // Takes the cell itself rather than a callback, so a meal costs nothing but its (pooled) frame.
-Routine GrassField::HideCell(Cell* cell, [[maybe_unused]] std::shared_ptr<Cell> keep) {
-    SetHeights(cell->grassIndices, kHiddenY);
-    co_await Wait(_grassRegenerationTime);
-    SetHeights(cell->grassIndices, 0.f);
-    cell->Enable();
+Routine GrassField::HideCell(Cell* cell, std::shared_ptr<Cell> keep) {
+    return HideForAWhile(_grassRegenerationTime, [this, cell, keep = std::move(keep)](bool hidden) {
+        SetHeights(cell->grassIndices, hidden ? kHiddenY : 0.f);
+        if (!hidden) cell->Enable();
+    });
 }
 
 void GrassField::SetHeights(const std::vector<int>& indices, float y) {

@@ -8,11 +8,13 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
 #include "src/core/Singleton.h"
+#include "src/grass/GrassLattice.h"
 #include "src/grass/Grid.h"
+#include "src/grass/GridFiling.h"
+#include "src/grass/PointMeshUpload.h"
 
 namespace meadow {
 
-class FenceGenerator;
 class GrassRenderer;
 class MeshFilter;
 class NoGrassCircle;
@@ -30,7 +32,6 @@ public:
     // Set by the scene
     float _gap = 0.5f;
     float _grassRegenerationTime = 30.f;
-    Ref<FenceGenerator> _fence;
     // Made at the first update when none is given.
     std::shared_ptr<Mesh> mesh;
 
@@ -40,11 +41,12 @@ public:
     // Gathers the bare circles of the scene (once: circles made later are not seen) and the
     // renderer and mesh filter beside it.
     void Init();
-    // A new size at once: the fence and its ground, the points, the mesh and the grid.
+    // A new size at once: the points, the mesh and the grid.
     void ModifySize(Vec2 size);
-    // A new size while the fence grows over `duration`; the points, mesh and grid change when
-    // the fence is done, then `onComplete` runs. Until then grazing goes on as before.
-    void ModifySize(Vec2 size, float duration, std::function<void()> onComplete);
+    // A new size the land takes over a while (its fence growing): the grid of the added points
+    // is filed over the next frames, and the points, mesh and grid change together when the
+    // returned call runs, once the land is done. Until then grazing goes on as before.
+    std::function<void()> BeginModifySize(Vec2 size);
 
     // Hides the listed points at once and shows them again after the regrowth time, then calls
     // `onComplete`. The list is read, not copied, so it must outlive the routine.
@@ -64,18 +66,17 @@ public:
     const std::vector<Vec2>& lengths() const { return _lengths; }
 
 private:
-    // The grid of a growing field, filed slice by slice while the fence grows, from the points
+    // The grid of a growing field, filed slice by slice while the land grows, from the points
     // the growth will append.
     struct Pending {
-        enum class Stage { Room, Layout, Count, File, Ready };
+        enum class Stage { Room, Layout, Filing, Ready };
         int id = 0;
         int baseCount = 0;  // points before the growth
         float cellSize = 0.f;
         std::vector<Vec3> points;  // the strips, as the growth appends them
         std::unique_ptr<Grid> grid;
-        std::vector<int> slots, counts;
+        GridFiling filing;
         Stage stage = Stage::Room;
-        int cursor = 0;
     };
 
     // False when the size is the one the field has.
@@ -84,9 +85,15 @@ private:
     bool Grew() const;
     // `prepared`: the id of the growth whose grid was filed meanwhile, or 0.
     void UpdateMesh(bool sizeChanged, int prepared);
-    void AddStrips();
-    void AddVertices();
+    // The new ground of a growth: a strip on each side, one across the far end. With `stage`
+    // the points go there instead of onto the lists.
+    void AddStrips(std::vector<Vec3>* stage);
+    // The lattice over the rectangle, less the bare circles; onto the lists, or into `stage`.
+    void AddVertices(LatticeRect rect, std::vector<Vec3>* stage);
     void AppendPoint(Vec3 p);
+    // Room in the lists for `count` points and a quarter more, so a run of growths moves the
+    // lists (and the mesh's copies) seldom.
+    void ReserveRoom(std::size_t count);
     // Places the strips aside and starts filing the new grid over the next frames; the id.
     int Prepare();
     Routine PrepareOverFrames(int id);
@@ -117,19 +124,13 @@ private:
     std::vector<Rgba> _colors;
     std::vector<Vec2> _lengths;
 
-    Vec2 _helperExtents, _helperCenter;
-    Vec3 _position;
     int _vertexCount = 0;
-    float _edgeX = 0.f, _edgeY = 0.f;
-    Vec3 _low, _high;                         // corners of the placed points
-    mutable std::vector<int> _slots;          // grid slot of each point while filing them
-    std::vector<Vec3>* _stageInto = nullptr;  // where placed points go instead of the lists
+    Vec3 _low, _high;                  // corners of the placed points
+    mutable GridFiling _filing;        // the immediate grid's, kept for its room
     std::unique_ptr<Pending> _pending;
     Grid _retired;  // the grid a growth replaced, let go of a frame later
-    // What the last upload put in the mesh: the mesh, how many points, and which layout.
-    const Mesh* _uploadedTo = nullptr;
-    int _uploadedCount = 0;
-    int _pointsEpoch = 0, _uploadedEpoch = -1;
+    PointMeshUpload _upload;
+    int _pointsEpoch = 0;  // counts layouts from empty lists
 };
 
 }  // namespace meadow

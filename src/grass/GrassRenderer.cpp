@@ -4,6 +4,7 @@
 
 #include "engine/render/GraphicsBuffer.h"
 #include "engine/render/PropertyId.h"
+#include "engine/scene/GameObject.h"
 #include "src/grass/GrassField.h"
 
 namespace meadow {

@@ -11,18 +11,12 @@
 #include "engine/scene/Prefab.h"
 #include "engine/scene/Scene.h"
 #include "src/core/Extensions.h"
-#include "src/feedback/PoolManager.h"
 #include "src/game/GameManager.h"
 #include "src/game/NumberDisplay.h"
+#include "src/herd/DummySheep.h"
 #include "src/herd/Sheep.h"
-#include "src/wool/DummySheep.h"
 
 namespace meadow {
-
-namespace {
-// A dummy starts this far up the sheep's up axis, where its body's centre sits.
-constexpr float kDummyLift = 0.361f;
-}  // namespace
 
 void SheepManager::AddSheep(int quantity, Vec3 position, Vec3 forward, bool spawnDummy) {
     if (quantity > 0 && !_sheepTemplate) {
@@ -54,13 +48,8 @@ void SheepManager::AddSheep(int quantity, Vec3 position, Vec3 forward, bool spaw
 
 void SheepManager::ThrowIn(Sheep& s, Vec3 position, Vec3 forward) {
     s.Hide();
-    PoolManager* pool = PoolManager::instance();
-    const Vec3 lifted = s.transform().position() + s.transform().up() * kDummyLift;
-    PoolObject* taken =
-        pool ? pool->Instantiate(_dummySheepTemplate, lifted, s.transform().rotation(), nullptr) : nullptr;
-    auto* d = dynamic_cast<DummySheep*>(taken);
+    DummySheep* d = TakeDummySheep(_dummySheepTemplate, DummyStartFor(s.transform()), s.transform().rotation());
     if (!d) {
-        if (taken) taken->DestroyPoolObject();
         // Without a dummy the bought sheep would stay hidden for good; it walks in instead.
         s.Show(position, s.transform().rotation(), false);
         return;

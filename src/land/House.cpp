@@ -13,6 +13,7 @@
 #include "src/game/GameManager.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/grass/GrassField.h"
+#include "src/land/LandGrowth.h"
 #include "src/misc/HapticManager.h"
 
 namespace meadow {
@@ -71,7 +72,7 @@ void House::PlaceCamera(int level) {
 
 void House::UpdateLand() {
     PlaceCamera(Level());
-    if (GrassField* grass = GrassField::instance()) grass->ModifySize(_landSize);
+    SizeLand(_fence.get(), GrassField::instance(), _landSize);
 }
 
 void House::UpdateLand(float duration) {
@@ -81,13 +82,8 @@ void House::UpdateLand(float duration) {
         if (upgradeable) upgradeable->forceNoUpgrade = false;
         if (HapticManager* haptics = HapticManager::instance()) haptics->Seccess(false);
     };
-    GrassField* grass = GrassField::instance();
-    // With no field to grow, the growth is over at once, so upgrades never stay blocked.
-    if (!grass) {
-        done();
-        return;
-    }
-    grass->ModifySize(_landSize, duration, std::move(done));
+    // With nothing to grow the growth is over at once, so upgrades never stay blocked.
+    GrowLand(_fence.get(), GrassField::instance(), _landSize, duration, std::move(done));
 }
 
 std::string House::PreviewText(float currentYards, float nextYards) {

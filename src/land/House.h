@@ -9,11 +9,12 @@
 namespace meadow {
 
 class CameraFollow;
+class FenceGenerator;
 class Text;
 class Transform;
 class UpgradeableObject;
 
-// The farmhouse. Its level sets the size of the meadow, which grows by a share of the
+// The farmhouse. Its level sets the size of the meadow (the fence and the grass in it), which grows by a share of the
 // smallest size per level; an upgrade grows the land over a second and blocks further
 // upgrades until it has. While the shepherd stands in its zone the camera takes a view of the
 // land placed by the level, and a label previews what the next upgrade adds, in square yards.
@@ -28,6 +29,8 @@ public:
     Ref<Transform> _maxCameraPosition;
     Ref<CameraFollow> _cameraFollow;
     Ref<UpgradeableObject> _upgradeable;
+    // Grown with the grass inside it.
+    Ref<FenceGenerator> _fence;
 
     // At every load: lays out the land for the saved level at once. Running it again (a
     // restart) reuses the camera point and keeps one upgrade listener.

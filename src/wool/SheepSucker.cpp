@@ -7,10 +7,11 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "src/herd/DummySheep.h"
 #include "src/herd/Sheep.h"
 #include "src/wool/DummyHandout.h"
-#include "src/wool/DummySheep.h"
 #include "src/wool/ShavingMachine.h"
 
 namespace meadow {

@@ -7,9 +7,9 @@
 #include "engine/time/Time.h"
 #include "engine/tween/TweenManager.h"
 #include "src/feedback/PoolManager.h"
+#include "src/herd/DummySheep.h"
 #include "src/herd/Sheep.h"
 #include "src/wool/DummyHandout.h"
-#include "src/wool/DummySheep.h"
 #include "src/wool/ShavingMachine.h"
 
 namespace meadow {

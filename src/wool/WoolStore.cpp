@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/scene/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
 #include "src/feedback/FeedbackManager.h"

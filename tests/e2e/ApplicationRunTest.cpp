@@ -13,6 +13,7 @@
 #include "engine/app/Services.h"
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
 #include "scenes/SceneCatalog.h"

@@ -8,6 +8,7 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/save/SaveStore.h"
 #include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 
 namespace meadow::test {

@@ -11,6 +11,7 @@
 #include "src/grass/MeshData.h"
 #include "src/grass/NoGrassCircle.h"
 #include "src/land/FenceGenerator.h"
+#include "src/land/LandGrowth.h"
 #include "tests/src/grass/GrassTestKit.h"
 
 namespace meadow {
@@ -198,9 +199,8 @@ TEST(GrassFieldTest, WithoutAGridManagerThePointsAndMeshStillWork) {
 TEST(GrassFieldTest, AnAnimatedResizeChangesEverythingTogetherWhenTheFenceIsDone) {
     GrassWorld g;
     FenceGenerator* fence = g.world.Create("Fence")->AddComponent<FenceGenerator>();
-    g.field->_fence = fence;
     g.field->Init();
-    g.field->ModifySize({2.f, 1.f});
+    SizeLand(fence, g.field, {2.f, 1.f});
     EXPECT_EQ(fence->size(), Vec2(2.f, 1.f)) << "the immediate size builds the fence at once";
     const Grid* grid = &g.grid();
     const std::shared_ptr<Cell> oldCell = g.grid().At(0, 0);
@@ -208,7 +208,7 @@ TEST(GrassFieldTest, AnAnimatedResizeChangesEverythingTogetherWhenTheFenceIsDone
     int calls = 0;
     int pointsAtCall = -1;
     bool gridAtCall = false;
-    g.field->ModifySize({3.f, 2.f}, 1.f, [&] {
+    GrowLand(fence, g.field, {3.f, 2.f}, 1.f, [&] {
         ++calls;
         pointsAtCall = g.field->vertexCount();
         gridAtCall = g.grid().At(0, 0) != oldCell;
@@ -296,11 +296,10 @@ TEST(GrassFieldTest, TheGridFiledDuringAGrowthIsTheOneAnImmediateResizeBuilds) {
 
         GrassWorld g;
         FenceGenerator* fence = g.world.Create("Fence")->AddComponent<FenceGenerator>();
-        g.field->_fence = fence;
         g.field->Init();
-        g.field->ModifySize({10.f, 8.f});
+        SizeLand(fence, g.field, {10.f, 8.f});
         bool done = false;
-        g.field->ModifySize({13.f, 9.f}, 1.f, [&] { done = true; });
+        GrowLand(fence, g.field, {13.f, 9.f}, 1.f, [&] { done = true; });
         g.world.Step(10);
         if (c.resizeMeanwhile) g.field->ModifySize({11.f, 8.f});
         while (!done) g.world.Step();

@@ -6,9 +6,9 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "src/feedback/PoolObject.h"
+#include "src/herd/DummySheep.h"
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
-#include "src/wool/DummySheep.h"
 #include "tests/src/herd/HerdTestKit.h"
 
 namespace meadow {

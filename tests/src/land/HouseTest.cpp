@@ -61,7 +61,7 @@ struct HouseWorld {
             [&](FenceGenerator& f) { f._groundNavigationSurface = ground; });
         GameObject* field = w.Create("grass");
         field->AddComponent<GrassRenderer>();
-        grass = field->AddComponent<GrassField>([&](GrassField& g) { g._fence = fence; });
+        grass = field->AddComponent<GrassField>();
 
         GameObject* cam = w.Create("camera");
         follow = cam->AddComponent<CameraFollow>([](CameraFollow& c) {
@@ -92,6 +92,7 @@ struct HouseWorld {
             x._maxCameraPosition = farPose;
             x._cameraFollow = follow;
             x._upgradeable = upgrade;
+            x._fence = fence;
         });
 
         shepherd = w.Create("shepherd");

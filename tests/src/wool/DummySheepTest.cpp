@@ -5,8 +5,8 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "src/feedback/PoolManager.h"
+#include "src/herd/DummySheep.h"
 #include "src/herd/Sheep.h"
-#include "src/wool/DummySheep.h"
 #include "tests/src/herd/HerdTestKit.h"
 
 namespace meadow {

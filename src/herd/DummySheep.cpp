@@ -1,14 +1,27 @@
-#include "src/wool/DummySheep.h"
+#include "src/herd/DummySheep.h"
 
 #include "engine/core/Log.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+#include "src/feedback/PoolManager.h"
 #include "src/herd/Sheep.h"
 #include "src/misc/HapticManager.h"
 
 namespace meadow {
+
+Vec3 DummyStartFor(const Transform& sheep) { return sheep.position() + sheep.up() * 0.361f; }
+
+DummySheep* TakeDummySheep(const Prefab* dummyTemplate, Vec3 position, Quat rotation) {
+    PoolManager* pool = dummyTemplate ? PoolManager::instance() : nullptr;
+    if (!pool) return nullptr;
+    PoolObject* copy = pool->Instantiate(dummyTemplate, position, rotation, nullptr);
+    auto* dummy = dynamic_cast<DummySheep*>(copy);
+    if (copy && !dummy) copy->DestroyPoolObject();
+    return dummy;
+}
 
 void DummySheep::Awake() {
     _groundLayer = scene().NameToLayer("Ground");

@@ -6,8 +6,10 @@
 namespace meadow {
 
 class GameObject;
+class Prefab;
 class Rigidbody;
 class Sheep;
+class Transform;
 
 // Stands in for a hidden sheep while it is carried, tumbled or thrown: a body with a woolly
 // and a shorn model and no will of its own. Its first touch of the ground puts the real sheep
@@ -37,5 +39,12 @@ private:
     Ref<Sheep> _sourceSheep;
     bool _startFull = false;
 };
+
+// Where a carried or thrown sheep's dummy starts: a little above the sheep, along its own up,
+// where the dummy body's centre sits.
+Vec3 DummyStartFor(const Transform& sheep);
+// A dummy from the pool at the scene root, or none when there is no pool or template, or the
+// template makes something that is not a dummy (that copy goes straight back).
+DummySheep* TakeDummySheep(const Prefab* dummyTemplate, Vec3 position, Quat rotation);
 
 }  // namespace meadow
