@@ -9,6 +9,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "src/camera/CameraTools.h"
+#include "tests/support/GlTestContext.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow {
@@ -224,10 +225,19 @@ TEST(CameraToolsTest, ShakeMakesItsVibratoCountOfOscillationsWhateverItsLength) 
     }
 }
 
+// The very next frame drawn clears to the new colour, not to a blend on its way there.
 TEST(CameraToolsTest, ChangeColorSetsTheBackgroundAtOnce) {
+    test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.why();
     Rig r;
+    r.tools->camera()->backgroundColor = Rgba{0.9f, 0.8f, 0.1f, 1.f};
+    r.w.Step(1);
+    const int x = gl.width() / 2, y = gl.height() / 2;
+    ASSERT_TRUE(gl.At(x, y).Near(230, 204, 26)) << "the old background is drawn first";
     r.tools->ChangeColor(Rgba{0.1f, 0.2f, 0.3f, 1.f});
-    EXPECT_EQ(r.tools->camera()->backgroundColor, (Rgba{0.1f, 0.2f, 0.3f, 1.f}));
+    r.w.Step(1);
+    const auto p = gl.At(x, y);
+    EXPECT_TRUE(p.Near(26, 51, 77)) << int(p.r) << " " << int(p.g) << " " << int(p.b);
 }
 
 } // namespace
