@@ -22,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace meadow {
 namespace {
@@ -85,16 +86,6 @@ std::vector<std::string> SaveLines(const std::string& err, const std::string& fi
 
 class HostileInputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meadow-hostile-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
-    }
-
     // A save of a game in progress, written by the store as the game would write it.
     std::string MakeSave(const fs::path& file) const {
         fs::create_directories(file.parent_path());
@@ -118,7 +109,8 @@ protected:
         for (const LogLine& line : log.diag()) ADD_FAILURE() << line.text;
     }
 
-    fs::path _dir;
+    const test::TempFolder _temp{"meadow-hostile-e2e"};
+    const fs::path _dir = _temp.path();
 };
 
 TEST_F(HostileInputTest, BadCommandLinesStopBeforeAnythingOpens) {

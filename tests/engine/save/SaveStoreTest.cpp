@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -100,19 +101,9 @@ std::string InChild(const std::function<std::string()>& check) {
 
 class SaveStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "meadow-save-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _dir = pattern;
-        _file = (_dir / "save.db").string();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
-    }
-
-    fs::path _dir;
-    std::string _file;
+    const test::TempFolder _temp{"meadow-save"};
+    const fs::path _dir = _temp.path();
+    const std::string _file = _temp.File("save.db");
 };
 
 // ---- behaviour shared by the file store and the in-memory store ----
