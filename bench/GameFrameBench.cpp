@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,6 +58,7 @@
 #include "src/land/House.h"
 #include "src/player/AgentMovement.h"
 #include "support/AllocCounter.h"
+#include "support/BenchScene.h"
 
 #include "support/Callgrind.h"
 #include "support/MeadowRig.h"
@@ -429,25 +429,15 @@ struct GrassOnly {
     GrassRenderer* renderer = nullptr;
 
     explicit GrassOnly(float side) {
-        Time::Reset();
-        Time::SetFixedFrameTime(1.f / 60.f);
-        Random::Seed(7);
-        scene = std::make_unique<Scene>("Grass");
-        Scene::SetActive(scene.get());
+        scene = bench::FreshScene("Grass");
         GameObject* cam = scene->CreateObject("Main Camera");
         cam->tag = "MainCamera";
         cam->transform().SetPosition({0.f, 24.f, 22.f - side * 0.5f});
         cam->transform().LookAt({0.f, 0.f, -side * 0.5f});
         cam->AddComponent<Camera>([](Camera& c) { c.farClipPlane = 200.f; });
-        scene->CreateObject("Grid")->AddComponent<GridManager>();
-        GameObject* grass = scene->CreateObject("Grass");
-        field = grass->AddComponent<GrassField>();
-        renderer = grass->AddComponent<GrassRenderer>([](GrassRenderer& r) {
-            r._computeShader = ComputeShader::Find("GrassBlades");
-            r._material = Material::Create("GrassBlades");
-        });
-        field->Init();
-        field->ModifySize({side, side});
+        const bench::Grass grass = bench::AddGrass(*scene, side);
+        field = grass.field;
+        renderer = grass.renderer;
         loop.SetScene(scene.get());
         for (int i = 0; i < 20; ++i) loop.Frame(1.f / 60.f);
     }
@@ -502,12 +492,4 @@ int RunCallgrind() {
 }  // namespace
 }  // namespace meadow
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--callgrind") == 0) return meadow::RunCallgrind();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return meadow::bench::BenchMain(argc, argv, meadow::RunCallgrind); }

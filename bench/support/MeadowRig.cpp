@@ -22,6 +22,7 @@
 #include "src/herd/SheepManager.h"
 #include "src/land/House.h"
 #include "src/player/AgentMovement.h"
+#include "support/BenchScene.h"
 
 namespace meadow::bench {
 
@@ -33,13 +34,7 @@ std::string MakeSaveDir() {
 } // namespace
 
 MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
-    PlatformOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.headless = true;
-    o.nullDevice = !draw;
-    o.vsync = false;
-    platform = Platform::Create(o);
+    platform = HeadlessPlatform(!draw);
     if (!platform) return;
     // A save file as the game keeps one, so the frames count what its writes cost.
     saveDir = MakeSaveDir();
@@ -52,11 +47,7 @@ MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
         Input::BeginFrame();
         platform->PumpEvents();
     };
-    Time::Reset();
-    Time::SetFixedFrameTime(1.f / 60.f);
-    Random::Seed(7);
-    scene = std::make_unique<Scene>("meadow");
-    Scene::SetActive(scene.get());
+    scene = FreshScene("meadow");
     BuildMeadowScene(*scene, MeadowTuning::Current());
     loop.SetScene(scene.get());
     for (int i = 0; i < 60; ++i) Frame();  // the load behind its fades
