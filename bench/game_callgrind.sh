@@ -13,11 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/support/callgrind.sh"
 callgrind_setup game_callgrind GameFrameBench "${1:-build}"
 callgrind_run --callgrind
-callgrind_dumps | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+callgrind_dumps | awk "$callgrind_field"'
 {
     frames = field("frames"); sheep = field("sheep"); points = field("points")
     perFrame = $NF / frames

@@ -12,11 +12,7 @@ source "$(dirname "$0")/support/callgrind.sh"
 only=${2:-}
 callgrind_setup nav_callgrind NavBench "${1:-build}"
 callgrind_run "--callgrind${only:+=$only}"
-callgrind_dumps | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+callgrind_dumps | awk "$callgrind_field"'
 {
     ir = $NF
     if ($1 ~ /^crowd-/ || $1 ~ /^fifty-in-/ || $1 ~ /^steady-/) {

@@ -9,11 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/support/callgrind.sh"
 callgrind_setup tween_callgrind TweenBench "${1:-build}"
 callgrind_run --callgrind
-callgrind_dumps | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+callgrind_dumps | awk "$callgrind_field"'
 {
     perFrame[$1] = $NF / field("frames")
     printf "%-8s %12.0f Ir/frame\n", $1, perFrame[$1]

@@ -32,3 +32,12 @@ callgrind_dumps() {
         [ "$label" = discard ] || echo "$label ${total:-0}"
     done
 }
+
+# For the scripts' awk reports on callgrind_dumps: field("steps") is <n> of a "steps=<n>" in
+# the dump's label (the last field, the instructions, left out).
+callgrind_field='
+function field(name,   i, kv) {
+    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
+    return 0
+}
+'
