@@ -183,18 +183,10 @@ int PointsInView(const GrassField& field, const GrassRenderer& r, const Camera& 
     return n;
 }
 
-// The assembled meadow from a save holding the house level and the herd, past its load and
-// its tap to play, with the shepherd walking a slow circle so the herd follows and grazes.
-// The rig, with GL buffer allocations counted once drawn.
+// The meadow rig, with GL buffer allocations counted once drawn.
 struct GameRun : bench::MeadowRig {
     GameRun(int houseLevel, int sheep, bool draw) : MeadowRig(houseLevel, sheep, draw) {
         if (draw && platform) glcount::Install();
-    }
-    // The blades the kernel appended in the last frame.
-    long long Triangles() const {
-        GrassRenderer* g = grass();
-        if (!g || !g->drawBuffer()) return 0;
-        return static_cast<long long>(g->drawBuffer()->GetCounterValue());
     }
 };
 
@@ -360,7 +352,7 @@ void GrassViewFrame(benchmark::State& state) {
         run.Frame();
         Camera* cam = MainCamera(*run.scene);
         const int points = PointsInView(*run.field(), *run.grass(), *cam, false);
-        const long long tri = run.Triangles();
+        const long long tri = run.GrassTriangles();
         const double r = points > 0 ? static_cast<double>(tri) / (36.0 * points) : 0.0;
         ratio += r;
         worst = std::max(worst, r);
@@ -396,7 +388,7 @@ void GrassFieldScale(benchmark::State& state) {
         double sum = 0.0;
         for (int i = 0; i < 30; ++i) {
             run.Frame();
-            sum += static_cast<double>(run.Triangles());
+            sum += static_cast<double>(run.GrassTriangles());
         }
         return sum / 30.0;
     };

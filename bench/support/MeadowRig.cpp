@@ -9,6 +9,7 @@
 #include "engine/app/Services.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/render/GraphicsBuffer.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -95,6 +96,13 @@ GrassField* MeadowRig::field() const { return GrassField::instance(); }
 GrassRenderer* MeadowRig::grass() const {
     auto all = scene->FindObjectsOfType<GrassRenderer>();
     return all.empty() ? nullptr : all.front();
+}
+
+long long MeadowRig::GrassTriangles() const {
+    long long n = 0;
+    for (GrassRenderer* g : scene->FindObjectsOfType<GrassRenderer>())
+        if (g->drawBuffer()) n += static_cast<long long>(g->drawBuffer()->GetCounterValue());
+    return n;
 }
 
 } // namespace meadow::bench
