@@ -24,14 +24,10 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::MovedAside;
-using test::ReadFile;
-using test::WriteFile;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -109,7 +105,7 @@ protected:
         for (const LogLine& line : log.diag()) ADD_FAILURE() << line.text;
     }
 
-    const test::TempFolder _temp{"meadow-hostile-e2e"};
+    const TempFolder _temp{"meadow-hostile-e2e"};
     const fs::path _dir = _temp.path();
 };
 
@@ -310,4 +306,4 @@ TEST_F(HostileInputTest, SaveOnAFullDiskLoadsAndLosesNothing) {
 }
 
 }  // namespace
-}  // namespace meadow
+}  // namespace meadow::test

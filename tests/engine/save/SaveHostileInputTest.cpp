@@ -24,14 +24,10 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::MovedAside;
-using test::ReadFile;
-using test::WriteFile;
 
 std::map<std::string, int> Values(const SaveStore& store, int keys) {
     std::map<std::string, int> out;
@@ -44,7 +40,7 @@ std::map<std::string, int> Values(const SaveStore& store, int keys) {
 
 class SaveHostileInputTest : public ::testing::Test {
 protected:
-    const test::TempFolder _temp{"meadow-hostile"};
+    const TempFolder _temp{"meadow-hostile"};
     const fs::path _dir = _temp.path();
 };
 
@@ -329,4 +325,4 @@ TEST_F(SaveHostileInputTest, FullDiskKeepsPlayInMemoryAndCatchesUpWhenThereIsRoo
 }
 
 }  // namespace
-}  // namespace meadow
+}  // namespace meadow::test

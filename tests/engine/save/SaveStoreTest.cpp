@@ -27,14 +27,10 @@
 #include <string>
 #include <vector>
 
-namespace meadow {
+namespace meadow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::MovedAside;
-using test::ReadFile;
-using test::WriteFile;
 
 int DiagLinesNaming(const LogCapture& log, const std::string& fragment) {
     return static_cast<int>(std::count_if(log.diag().begin(), log.diag().end(), [&](const LogLine& line) {
@@ -101,7 +97,7 @@ std::string InChild(const std::function<std::string()>& check) {
 
 class SaveStoreTest : public ::testing::Test {
 protected:
-    const test::TempFolder _temp{"meadow-save"};
+    const TempFolder _temp{"meadow-save"};
     const fs::path _dir = _temp.path();
     const std::string _file = _temp.File("save.db");
 };
@@ -741,4 +737,4 @@ TEST_F(SaveStoreTest, DefaultPathFollowsTheDataHome) {
 }
 
 } // namespace
-} // namespace meadow
+} // namespace meadow::test
