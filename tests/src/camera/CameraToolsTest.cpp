@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "src/camera/CameraTools.h"
 #include "tests/support/GlTestContext.h"
+#include "tests/support/PathTurns.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow {
@@ -201,17 +202,7 @@ int ShakeTurns(float duration, int vibrato) {
     EXPECT_EQ(r.cam().localPosition(), (Vec3{1.f, 2.f, 3.f})) << "the shake ends where it began";
     EXPECT_LE(reach, std::sqrt(3.f) * r.tools->_shakeStrength + 1e-3f);
     EXPECT_GT(reach, 1.f);
-    const Vec3 axis = path[1].normalized();
-    int turns = 0;
-    float prev = 0.f, prevDelta = 0.f;
-    for (const Vec3& p : path) {
-        const float along = Vec3::Dot(p, axis);
-        const float delta = along - prev;
-        if (delta * prevDelta < 0.f) ++turns;
-        if (delta != 0.f) prevDelta = delta;
-        prev = along;
-    }
-    return turns;
+    return test::TurnsAlongFirstStep(path);
 }
 
 TEST(CameraToolsTest, ShakeMakesItsVibratoCountOfOscillationsWhateverItsLength) {
