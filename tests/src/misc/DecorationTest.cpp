@@ -150,7 +150,8 @@ TEST(RandomForceOvertime, KicksAtOnceThenEveryPeriodDrawnOnceBetweenOneAndTwo) {
 }
 
 // It kicks the body on its own object only: bodies on its parent and its child stay still,
-// and its own object, with none, neither moves nor complains.
+// and its own object, with none, neither moves nor complains, while a kicker beside it with a
+// body of its own kicks that one.
 TEST(RandomForceOvertime, WithoutABodyItDoesNothing) {
     TestWorld w(0.02f);
     auto still = [&](const char* name, Transform* parent, Vec3 at) {
@@ -163,7 +164,10 @@ TEST(RandomForceOvertime, WithoutABodyItDoesNothing) {
     GameObject* rock = w.Create("rock", &cart->transform());
     Rigidbody* pebble = still("pebble", &rock->transform(), {5.f, 0.f, 0.f});
     rock->AddComponent<RandomForceOvertime>();
+    Rigidbody* boulder = still("boulder", nullptr, {0.f, 0.f, 20.f});
+    boulder->gameObject().AddComponent<RandomForceOvertime>();
     w.Advance(5.0);
+    EXPECT_NE(boulder->velocity(), Vec3::zero());
     for (const Rigidbody* body : {cart, pebble}) {
         EXPECT_EQ(body->velocity(), Vec3::zero()) << body->gameObject().name;
         EXPECT_EQ(body->angularVelocity(), Vec3::zero()) << body->gameObject().name;
