@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,6 +58,7 @@
 #include "src/land/House.h"
 #include "src/player/AgentMovement.h"
 #include "support/AllocCounter.h"
+#include "support/BenchScene.h"
 
 #include "support/Callgrind.h"
 #include "support/MeadowRig.h"
@@ -183,18 +183,10 @@ int PointsInView(const GrassField& field, const GrassRenderer& r, const Camera& 
     return n;
 }
 
-// The assembled meadow from a save holding the house level and the herd, past its load and
-// its tap to play, with the shepherd walking a slow circle so the herd follows and grazes.
-// The rig, with GL buffer allocations counted once drawn.
+// The meadow rig, with GL buffer allocations counted once drawn.
 struct GameRun : bench::MeadowRig {
     GameRun(int houseLevel, int sheep, bool draw) : MeadowRig(houseLevel, sheep, draw) {
         if (draw && platform) glcount::Install();
-    }
-    // The blades the kernel appended in the last frame.
-    long long Triangles() const {
-        GrassRenderer* g = grass();
-        if (!g || !g->drawBuffer()) return 0;
-        return static_cast<long long>(g->drawBuffer()->GetCounterValue());
     }
 };
 
@@ -360,7 +352,7 @@ void GrassViewFrame(benchmark::State& state) {
         run.Frame();
         Camera* cam = MainCamera(*run.scene);
         const int points = PointsInView(*run.field(), *run.grass(), *cam, false);
-        const long long tri = run.Triangles();
+        const long long tri = run.GrassTriangles();
         const double r = points > 0 ? static_cast<double>(tri) / (36.0 * points) : 0.0;
         ratio += r;
         worst = std::max(worst, r);
@@ -396,7 +388,7 @@ void GrassFieldScale(benchmark::State& state) {
         double sum = 0.0;
         for (int i = 0; i < 30; ++i) {
             run.Frame();
-            sum += static_cast<double>(run.Triangles());
+            sum += static_cast<double>(run.GrassTriangles());
         }
         return sum / 30.0;
     };
@@ -429,25 +421,15 @@ struct GrassOnly {
     GrassRenderer* renderer = nullptr;
 
     explicit GrassOnly(float side) {
-        Time::Reset();
-        Time::SetFixedFrameTime(1.f / 60.f);
-        Random::Seed(7);
-        scene = std::make_unique<Scene>("Grass");
-        Scene::SetActive(scene.get());
+        scene = bench::FreshScene("Grass");
         GameObject* cam = scene->CreateObject("Main Camera");
         cam->tag = "MainCamera";
         cam->transform().SetPosition({0.f, 24.f, 22.f - side * 0.5f});
         cam->transform().LookAt({0.f, 0.f, -side * 0.5f});
         cam->AddComponent<Camera>([](Camera& c) { c.farClipPlane = 200.f; });
-        scene->CreateObject("Grid")->AddComponent<GridManager>();
-        GameObject* grass = scene->CreateObject("Grass");
-        field = grass->AddComponent<GrassField>();
-        renderer = grass->AddComponent<GrassRenderer>([](GrassRenderer& r) {
-            r._computeShader = ComputeShader::Find("GrassBlades");
-            r._material = Material::Create("GrassBlades");
-        });
-        field->Init();
-        field->ModifySize({side, side});
+        const bench::Grass grass = bench::AddGrass(*scene, side);
+        field = grass.field;
+        renderer = grass.renderer;
         loop.SetScene(scene.get());
         for (int i = 0; i < 20; ++i) loop.Frame(1.f / 60.f);
     }
@@ -502,12 +484,4 @@ int RunCallgrind() {
 }  // namespace
 }  // namespace meadow
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--callgrind") == 0) return meadow::RunCallgrind();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return meadow::bench::BenchMain(argc, argv, meadow::RunCallgrind); }

@@ -29,6 +29,7 @@
 #include "src/grass/GrassRenderer.h"
 #include "src/grass/GridManager.h"
 #include "support/AllocCounter.h"
+#include "support/BenchScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,19 +55,10 @@ struct GrassRun {
     // Without `gpu` there is no GL at all: the frame is the game's CPU side alone.
     GrassRun(float size, bool gpu) {
         if (gpu) {
-            PlatformOptions o;
-            o.width = 540;
-            o.height = 960;
-            o.headless = true;
-            o.vsync = false;
-            platform = Platform::Create(o);
+            platform = bench::HeadlessPlatform();
             if (!platform) return;
         }
-        Time::Reset();
-        Time::SetFixedFrameTime(1.f / 60.f);
-        Random::Seed(7);
-        scene = std::make_unique<Scene>("Grass");
-        Scene::SetActive(scene.get());
+        scene = bench::FreshScene("Grass");
 
         RenderSystem& render = scene->GetSystem<RenderSystem>();
         const Rgba sky{0.62f, 0.8f, 0.95f, 1.f};
@@ -95,15 +87,9 @@ struct GrassRun {
         g->AddComponent<MeshRenderer>([](MeshRenderer& r) { r.sharedMaterials = {Material::Create("Lit")}; });
 
         if (size > 0.f) {
-            scene->CreateObject("Grid")->AddComponent<GridManager>();
-            GameObject* grass = scene->CreateObject("Grass");
-            field = grass->AddComponent<GrassField>();
-            renderer = grass->AddComponent<GrassRenderer>([](GrassRenderer& r) {
-                r._computeShader = ComputeShader::Find("GrassBlades");
-                r._material = Material::Create("GrassBlades");
-            });
-            field->Init();
-            field->ModifySize({size, size});
+            const bench::Grass grass = bench::AddGrass(*scene, size);
+            field = grass.field;
+            renderer = grass.renderer;
         }
         loop.SetScene(scene.get());
         for (int i = 0; i < 20; ++i) Frame();  // kernels compiled, buffers made

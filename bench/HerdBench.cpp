@@ -19,14 +19,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/FrameLoop.h"
 #include "engine/core/Log.h"
-#include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/render/Animator.h"
@@ -40,9 +38,9 @@
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
 #include "support/AllocCounter.h"
-
 #include "support/BenchRandom.h"
 #include "support/Callgrind.h"
+#include "tests/support/SheepTemplate.h"
 
 namespace meadow {
 namespace {
@@ -98,31 +96,12 @@ public:
     }
 };
 
-void BuildSheep(GameObject& root, const std::shared_ptr<const SheepData>& data) {
-    Scene& s = root.scene();
-    auto* agent = root.AddComponent<NavMeshAgent>();
-    auto* animator = root.AddComponent<Animator>([](Animator& a) { a.AddParameter("AnimationMultiplier", 1.f); });
-    GameObject* wool[3] = {s.CreateObject("Wool0", &root.transform()), s.CreateObject("Wool1", &root.transform()),
-                           s.CreateObject("Wool2", &root.transform())};
-    GameObject* shadow = s.CreateObject("Shadow", &root.transform());
-    GameObject* scissors = s.CreateObject("Scissors", &root.transform());
-    root.AddComponent<Sheep>([&](Sheep& sh) {
-        sh.sheepData = data;
-        sh._agent = agent;
-        sh._animator = animator;
-        sh._woolLayers = {wool[0], wool[1], wool[2]};
-        sh._shadowSprite = &shadow->transform();
-        sh._scissors = scissors;
-        sh._interactionPoint = &root.transform();
-    });
-}
-
 struct Meadow {
     std::unique_ptr<Scene> scene = std::make_unique<Scene>("herd bench");
     FrameLoop loop{scene.get()};
     StepClock clock;
     std::shared_ptr<SheepData> data = std::make_shared<SheepData>();
-    Prefab sheepPrefab{"Sheep", [this](GameObject& root) { BuildSheep(root, data); }};
+    Prefab sheepPrefab{"Sheep", [this](GameObject& root) { test::BuildSheep(root, data); }};
     GrassField* grass = nullptr;
     SheepManager* herd = nullptr;
     Rng rng{0x9e3779b97f4a7c15ull};
@@ -275,11 +254,4 @@ int RunCallgrind() {
 }  // namespace
 }  // namespace meadow
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--callgrind") == 0) return meadow::RunCallgrind();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return meadow::bench::BenchMain(argc, argv, meadow::RunCallgrind); }

@@ -50,19 +50,13 @@ struct MeadowRun : bench::MeadowRig {
             for (int i = 0; i < 120; ++i) Frame();
     }
     // Triangles handed to the GPU in one frame: every active mesh renderer's mesh and the
-    // blades the grass kernel wrote (3 vertices each in the indirect arguments).
+    // blades the grass kernel wrote.
     long long Triangles() const {
-        long long n = 0;
+        long long n = GrassTriangles();
         for (MeshRenderer* r : scene->FindObjectsOfType<MeshRenderer>())
             if (auto* f = r->gameObject().GetComponent<MeshFilter>(); f && f->sharedMesh)
                 for (int s = 0; s < f->sharedMesh->subMeshCount(); ++s)
                     n += static_cast<long long>(f->sharedMesh->GetIndices(s).size() / 3);
-        for (GrassRenderer* g : scene->FindObjectsOfType<GrassRenderer>())
-            if (g->argsBuffer()) {
-                std::int32_t args[4] = {};
-                g->argsBuffer()->GetData(args, sizeof(args));
-                n += args[0] / 3;
-            }
         return n;
     }
 };

@@ -14,6 +14,7 @@
 #include "engine/time/Time.h"
 #include "scenes/DemoScene.h"
 #include "support/AllocCounter.h"
+#include "support/BenchScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,18 +31,9 @@ struct DemoRun {
     FrameLoop loop;
 
     explicit DemoRun(bool shadows) {
-        PlatformOptions o;
-        o.width = 540;
-        o.height = 960;
-        o.headless = true;
-        o.vsync = false;
-        platform = Platform::Create(o);
+        platform = bench::HeadlessPlatform();
         if (!platform) return;
-        Time::Reset();
-        Time::SetFixedFrameTime(1.f / 60.f);
-        Random::Seed(7);
-        scene = std::make_unique<Scene>("Demo");
-        Scene::SetActive(scene.get());
+        scene = bench::FreshScene("Demo");
         BuildDemoScene(*scene);
         if (!shadows)
             for (auto* l : scene->FindObjectsOfType<Light>()) l->shadows = false;

@@ -1,8 +1,12 @@
 // Per-frame cost of 10,000 live tweens (floats, transform moves, looping sequences) and
 // proof that a warm frame allocates nothing. Run: build/bench/TweenBench
+//
+// Wall time is noisy on a shared machine; bench/tween_callgrind.sh counts the instructions of
+// 100 warm frames, and of the tween service's phase alone over as many frames, instead.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/app/FrameLoop.h"
@@ -12,6 +16,7 @@
 #include "engine/time/Time.h"
 #include "engine/tween/TweenManager.h"
 #include "support/AllocsPerIteration.h"
+#include "support/Callgrind.h"
 
 namespace meadow {
 namespace {
@@ -106,7 +111,23 @@ void BM_TenThousandTweensServiceOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TenThousandTweensServiceOnly)->Unit(benchmark::kMicrosecond);
 
+// Labels read by bench/tween_callgrind.sh: "<frame|service> frames=<n>".
+int RunCallgrind() {
+    constexpr int kFrames = 100;
+    WarmHerd w;
+    TweenManager& tm = w.scene->GetSystem<TweenManager>();
+    bench::Collect(true);
+    for (int i = 0; i < kFrames; ++i) w.loop->Frame(0.f);
+    bench::Collect(false);
+    bench::Dump("frame frames=" + std::to_string(kFrames));
+    bench::Collect(true);
+    for (int i = 0; i < kFrames; ++i) tm.PostUpdate(1.f / 60.f);
+    bench::Collect(false);
+    bench::Dump("service frames=" + std::to_string(kFrames));
+    return 0;
+}
+
 } // namespace
 } // namespace meadow
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return meadow::bench::BenchMain(argc, argv, meadow::RunCallgrind); }

@@ -10,24 +10,10 @@
 #
 # Takes several minutes (the warm-up of each herd runs about 50x slower under valgrind).
 set -euo pipefail
-build=${1:-build}
-bin="$build/bench/GameFrameBench"
-[ -x "$bin" ] || { echo "game_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" \
-    "$bin" --callgrind >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
-
-for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
-    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
-    ir=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
-    echo "$label ${ir:-0}"
-done | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+source "$(dirname "$0")/support/callgrind.sh"
+callgrind_setup game_callgrind GameFrameBench "${1:-build}"
+callgrind_run --callgrind
+callgrind_dumps | awk "$callgrind_field"'
 {
     frames = field("frames"); sheep = field("sheep"); points = field("points")
     perFrame = $NF / frames

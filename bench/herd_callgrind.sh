@@ -8,24 +8,10 @@
 #
 # Takes a few minutes (the warm-up of each herd runs about 50x slower under valgrind).
 set -euo pipefail
-build=${1:-build}
-bin="$build/bench/HerdBench"
-[ -x "$bin" ] || { echo "herd_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" \
-    "$bin" --callgrind >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
-
-for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
-    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
-    ir=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
-    [ "$label" = discard ] || echo "$label ${ir:-0}"
-done | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+source "$(dirname "$0")/support/callgrind.sh"
+callgrind_setup herd_callgrind HerdBench "${1:-build}"
+callgrind_run --callgrind
+callgrind_dumps | awk "$callgrind_field"'
 {
     steps = field("steps"); sheep = field("sheep"); meals = field("meals")
     perSheep = $NF / (steps * sheep)

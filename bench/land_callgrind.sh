@@ -6,16 +6,12 @@
 #
 #   bench/land_callgrind.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
-bin="$build/bench/GrassGrowthBench"
-[ -x "$bin" ] || { echo "land_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" "$bin" --callgrind \
-    >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
-for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
-    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
-    total=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
+source "$(dirname "$0")/support/callgrind.sh"
+callgrind_setup land_callgrind GrassGrowthBench "${1:-build}"
+callgrind_run --callgrind
+for f in $(callgrind_files); do
+    label=$(callgrind_label "$f")
+    total=$(callgrind_total "$f")
     lattice=$(callgrind_annotate --inclusive=yes "$f" 2>/dev/null | grep 'GrassField::AddVertices' | head -1 |
         awk '{gsub(",", "", $1); print $1}')
     echo "$label ${total:-0} ${lattice:-0}"

@@ -8,26 +8,11 @@
 #
 # Takes several minutes for all scenarios (the 2,000-agent herd runs about 50x slower).
 set -euo pipefail
-build=${1:-build}
+source "$(dirname "$0")/support/callgrind.sh"
 only=${2:-}
-bin="$build/bench/NavBench"
-[ -x "$bin" ] || { echo "nav_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" \
-    "$bin" "--callgrind${only:+=$only}" >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
-
-# One line per dump, in dump order: "<label> <instructions>".
-for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
-    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
-    ir=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
-    [ "$label" = discard ] || echo "$label ${ir:-0}"
-done | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+callgrind_setup nav_callgrind NavBench "${1:-build}"
+callgrind_run "--callgrind${only:+=$only}"
+callgrind_dumps | awk "$callgrind_field"'
 {
     ir = $NF
     if ($1 ~ /^crowd-/ || $1 ~ /^fifty-in-/ || $1 ~ /^steady-/) {

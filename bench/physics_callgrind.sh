@@ -13,15 +13,13 @@ set -euo pipefail
 build=${1:-build}
 shift || true
 cases=${*:-alone beside driven through thrown ground200}
-bin="$build/bench/PhysicsBench"
-[ -x "$bin" ] || { echo "physics_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+source "$(dirname "$0")/support/callgrind.sh"
+callgrind_setup physics_callgrind PhysicsBench "$build"
 
 for c in $cases; do
     valgrind --tool=callgrind --toggle-collect='*MeasuredSteps*' --callgrind-out-file="$out/cg.$c" \
         "$bin" "--steps-only=$c" >"$out/log.$c" 2>&1 || { cat "$out/log.$c" >&2; exit 1; }
-    ir=$(grep -m1 -E '^(summary|totals): ' "$out/cg.$c" | awk '{print $2}')
+    ir=$(callgrind_total "$out/cg.$c")
     line=$(grep -m1 "^$c: " "$out/log.$c")
     echo "$line ir=${ir:-0}"
 done | awk '

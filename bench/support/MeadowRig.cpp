@@ -10,6 +10,7 @@
 #include "engine/app/Services.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
+#include "engine/render/GraphicsBuffer.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -23,6 +24,7 @@
 #include "src/herd/SheepManager.h"
 #include "src/land/House.h"
 #include "src/player/AgentMovement.h"
+#include "support/BenchScene.h"
 
 namespace meadow::bench {
 
@@ -34,13 +36,7 @@ std::string MakeSaveDir() {
 } // namespace
 
 MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
-    PlatformOptions o;
-    o.width = 540;
-    o.height = 960;
-    o.headless = true;
-    o.nullDevice = !draw;
-    o.vsync = false;
-    platform = Platform::Create(o);
+    platform = HeadlessPlatform(!draw);
     if (!platform) return;
     // A save file as the game keeps one, so the frames count what its writes cost.
     saveDir = MakeSaveDir();
@@ -53,11 +49,7 @@ MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
         Input::BeginFrame();
         platform->PumpEvents();
     };
-    Time::Reset();
-    Time::SetFixedFrameTime(1.f / 60.f);
-    Random::Seed(7);
-    scene = std::make_unique<Scene>("meadow");
-    Scene::SetActive(scene.get());
+    scene = FreshScene("meadow");
     BuildMeadowScene(*scene, MeadowTuning::Current());
     loop.SetScene(scene.get());
     for (int i = 0; i < 60; ++i) Frame();  // the load behind its fades
@@ -105,6 +97,13 @@ GrassField* MeadowRig::field() const { return GrassField::instance(); }
 GrassRenderer* MeadowRig::grass() const {
     auto all = scene->FindObjectsOfType<GrassRenderer>();
     return all.empty() ? nullptr : all.front();
+}
+
+long long MeadowRig::GrassTriangles() const {
+    long long n = 0;
+    for (GrassRenderer* g : scene->FindObjectsOfType<GrassRenderer>())
+        if (g->drawBuffer()) n += static_cast<long long>(g->drawBuffer()->GetCounterValue());
+    return n;
 }
 
 } // namespace meadow::bench

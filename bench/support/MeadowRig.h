@@ -44,6 +44,8 @@ struct MeadowRig {
     int HouseLevel() const;
     GrassField* field() const;
     GrassRenderer* grass() const;
+    // The blade triangles the grass kernels appended in the last frame (read back from GL).
+    long long GrassTriangles() const;
 };
 
 } // namespace meadow::bench

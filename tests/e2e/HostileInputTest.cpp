@@ -26,15 +26,12 @@
 #include "engine/save/SaveStore.h"
 #include "scenes/MeadowTuning.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::MovedAside;
-using test::ReadFile;
-using test::WriteFile;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -91,16 +88,6 @@ std::vector<std::string> SaveLines(const std::string& err, const std::string& fi
 
 class HostileInputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/meadow-hostile-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
-    }
-
     // A save of a game in progress, written by the store as the game would write it.
     std::string MakeSave(const fs::path& file) const {
         fs::create_directories(file.parent_path());
@@ -124,7 +111,8 @@ protected:
         for (const LogLine& line : log.diag()) ADD_FAILURE() << line.text;
     }
 
-    fs::path _dir;
+    const TempFolder _temp{"meadow-hostile-e2e"};
+    const fs::path _dir = _temp.path();
 };
 
 TEST_F(HostileInputTest, BadCommandLinesStopBeforeAnythingOpens) {
@@ -453,4 +441,4 @@ TEST_F(HostileInputTest, ASlowFirstWriteToTheSaveLosesNothing) {
 }
 
 }  // namespace
-}  // namespace meadow
+}  // namespace meadow::test

@@ -43,7 +43,13 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
             m.w.Step();
         }
     };
-    frames(6 * kLap + 132);  // 3,900 frames
+    // The counter sees what operator new and libc allocate, and the meadow's own first frames
+    // allocate as the herd spreads and the machines fill. So the zero below means something.
+    ASSERT_TRUE(test::CountsLibcAndNew());
+    const std::uint64_t cold = test::ThreadAllocations();
+    frames(kLap);
+    ASSERT_GT(test::ThreadAllocations() - cold, 0u) << "the first lap allocates";
+    frames(5 * kLap + 132);  // 3,900 frames in all
 
     const int herd = SheepManager::instance()->SheepCount();
     const auto shornBefore = GameStats::current().sheepShorn;

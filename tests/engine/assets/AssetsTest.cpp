@@ -6,7 +6,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
-#include "tests/engine/assets/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace meadow {
 namespace {

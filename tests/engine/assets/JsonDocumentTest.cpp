@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/assets/JsonDocument.h"
-#include "tests/engine/assets/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace meadow {
 namespace {

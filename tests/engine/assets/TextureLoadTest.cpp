@@ -5,7 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture2D.h"
-#include "tests/engine/assets/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace meadow {
 namespace {

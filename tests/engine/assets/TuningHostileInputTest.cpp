@@ -17,7 +17,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/JsonDocument.h"
 #include "scenes/MeadowTuning.h"
-#include "tests/engine/assets/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace meadow {
 namespace {

@@ -8,15 +8,8 @@
 
 #include "tests/support/NavTestKit.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
-
-using test::AddAgent;
-using test::AddGround;
-using test::AddObstacle;
-using test::FlatDistance;
-using test::RunUntil;
-using test::TestWorld;
 
 // A 20 x 30 meadow at the origin: with the default half-metre clearance agents stand within
 // x in [-9.5, 9.5] and z in [-14.5, 14.5].
@@ -442,4 +435,4 @@ TEST_F(NavMeshAgentTest, BadSettingsAreRefusedByName) {
 }
 
 } // namespace
-} // namespace meadow
+} // namespace meadow::test

@@ -5,15 +5,8 @@
 
 #include "tests/support/NavTestKit.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
-
-using test::AddAgent;
-using test::AddGround;
-using test::AddObstacle;
-using test::FlatDistance;
-using test::RunUntil;
-using test::TestWorld;
 
 constexpr float kRadius = NavBuildSettings{}.agentRadius;
 
@@ -221,4 +214,4 @@ TEST(NavMeshSurfaceTest, AgentsLeftOutsideASmallerMeshGoToTheirNearestPointOnIt)
 }
 
 } // namespace
-} // namespace meadow
+} // namespace meadow::test

@@ -8,15 +8,8 @@
 
 #include "tests/support/NavTestKit.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
-
-using test::AddAgent;
-using test::AddGround;
-using test::AddObstacle;
-using test::FlatDistance;
-using test::RunUntil;
-using test::TestWorld;
 
 constexpr float kRadius = NavBuildSettings{}.agentRadius;
 constexpr float kCell = NavBuildSettings{}.cellSize;
@@ -163,4 +156,4 @@ TEST(NavUpdateTest, ShrinkingAndObstaclesRebuildWhatTheyReach) {
 }
 
 }  // namespace
-}  // namespace meadow
+}  // namespace meadow::test

@@ -22,15 +22,12 @@
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
-namespace meadow {
+namespace meadow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::MovedAside;
-using test::ReadFile;
-using test::WriteFile;
 
 std::map<std::string, int> Values(const SaveStore& store, int keys) {
     std::map<std::string, int> out;
@@ -43,17 +40,8 @@ std::map<std::string, int> Values(const SaveStore& store, int keys) {
 
 class SaveHostileInputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "meadow-hostile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
-    }
-
-    fs::path _dir;
+    const TempFolder _temp{"meadow-hostile"};
+    const fs::path _dir = _temp.path();
 };
 
 // A save cut short (a copy that stopped, a disk that filled while syncing) either loads
@@ -337,4 +325,4 @@ TEST_F(SaveHostileInputTest, FullDiskKeepsPlayInMemoryAndCatchesUpWhenThereIsRoo
 }
 
 }  // namespace
-}  // namespace meadow
+}  // namespace meadow::test

@@ -13,24 +13,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace meadow {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path dir;
-    TempFolder() {
-        char tmpl[] = "/tmp/meadow-clear-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string File(const char* name) const { return (dir / name).string(); }
-};
 
 using Commit = std::pair<std::string, std::optional<int>>;
 
@@ -62,7 +48,7 @@ struct WriteLock {
 };
 
 TEST(SaveStoreClearTest, EmptiesMemoryAndTheSameFileAndKeepsWorking) {
-    TempFolder tmp;
+    const test::TempFolder tmp{"meadow-clear"};
     const std::string file = tmp.File("save.db");
     ino_t before = 0;
     {
@@ -88,7 +74,7 @@ TEST(SaveStoreClearTest, EmptiesMemoryAndTheSameFileAndKeepsWorking) {
 }
 
 TEST(SaveStoreClearTest, ObserverHearsEachWriteThatReachesTheFile) {
-    TempFolder tmp;
+    const test::TempFolder tmp{"meadow-clear"};
     auto store = SaveStore::Open(tmp.File("save.db"));
     Recorder r;
     r.Attach(*store);
@@ -113,7 +99,7 @@ TEST(SaveStoreClearTest, ObserverHearsEachWriteThatReachesTheFile) {
 }
 
 TEST(SaveStoreClearTest, WritesHeldBackByALockAreReportedWhenTheyLand) {
-    TempFolder tmp;
+    const test::TempFolder tmp{"meadow-clear"};
     const std::string file = tmp.File("save.db");
     LogCapture log;
     auto store = SaveStore::Open(file);

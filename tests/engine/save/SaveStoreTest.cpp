@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,10 @@
 #include <string>
 #include <vector>
 
-namespace meadow {
+namespace meadow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-using test::MovedAside;
-using test::ReadFile;
-using test::WriteFile;
 
 int DiagLinesNaming(const LogCapture& log, const std::string& fragment) {
     return static_cast<int>(std::count_if(log.diag().begin(), log.diag().end(), [&](const LogLine& line) {
@@ -100,19 +97,9 @@ std::string InChild(const std::function<std::string()>& check) {
 
 class SaveStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "meadow-save-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _dir = pattern;
-        _file = (_dir / "save.db").string();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
-    }
-
-    fs::path _dir;
-    std::string _file;
+    const TempFolder _temp{"meadow-save"};
+    const fs::path _dir = _temp.path();
+    const std::string _file = _temp.File("save.db");
 };
 
 // ---- behaviour shared by the file store and the in-memory store ----
@@ -441,79 +428,94 @@ TEST_F(SaveStoreTest, NewerFormatIsReadButNeverWritten) {
 }
 
 // A folder the game may read but not write. Under root, permissions bind nobody, so the
-// store is opened by a child that gives up root first.
-TEST_F(SaveStoreTest, ReadOnlySaveKeepsItsValuesForTheSession) {
-    enum class Setup { Clean, LogLeftByAKilledSession, ReadOnlyFileInWritableFolder };
+// store is opened by a child that gives up root first. Each set-up is a case of its own, so
+// that one that cannot run here skips alone.
+enum class ReadOnlySetup { Clean, LogLeftByAKilledSession, ReadOnlyFileInWritableFolder };
+
+class SaveStoreReadOnlyTest : public SaveStoreTest, public ::testing::WithParamInterface<ReadOnlySetup> {};
+
+TEST_P(SaveStoreReadOnlyTest, ReadOnlySaveKeepsItsValuesForTheSession) {
+    using Setup = ReadOnlySetup;
+    const Setup setup = GetParam();
     const bool root = geteuid() == 0;
     constexpr uid_t kNobody = 65534;
     fs::permissions(_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    for (const Setup setup : {Setup::Clean, Setup::LogLeftByAKilledSession, Setup::ReadOnlyFileInWritableFolder}) {
-        const int index = static_cast<int>(setup);
-        SCOPED_TRACE(index == 0 ? "clean save" : index == 1 ? "log left by a killed session" : "read-only file");
-        const fs::path folder = _dir / ("ro" + std::to_string(index));
-        fs::create_directory(folder);
-        const std::string file = (folder / "save.db").string();
-        {
-            auto store = SaveStore::Open(file);
-            store->SetInt("coins", 250);
-            store->SetInt("wool", 17);
-        }
-        if (setup == Setup::LogLeftByAKilledSession) {
-            ASSERT_EQ(InChild([&] {
-                          auto store = SaveStore::Open(file);
-                          store->SetInt("coins", 251);
-                          _exit(store->persistent() ? 0 : 3);
-                          return std::string();
-                      }),
-                      "");
-            ASSERT_TRUE(fs::exists(file + "-wal"));
-        }
-        const std::string before = ReadFile(file);
-        const int coins = setup == Setup::LogLeftByAKilledSession ? 251 : 250;
-        const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-        const auto openFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            if (fs::exists(file + suffix)) fs::permissions(file + suffix, readOnly);
-        }
-        if (setup == Setup::ReadOnlyFileInWritableFolder) {
-            if (root) {
-                ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
-            }
-            fs::permissions(folder, openFolder);
-        } else {
-            fs::permissions(folder, root ? openFolder : fs::perms::owner_read | fs::perms::owner_exec);
-        }
-
-        const std::string answer = InChild([&]() -> std::string {
-            if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "SKIP cannot give up root";
-            if (access(file.c_str(), R_OK) != 0) return "SKIP the save is not readable once root is given up";
-            if (access(file.c_str(), W_OK) == 0) return "the save is still writable";
-            LogCapture log;
-            auto store = SaveStore::Open(file);
-            std::string problems;
-            if (store->persistent()) problems += "persistent; ";
-            if (store->GetInt("coins", -1) != coins) problems += "coins " + std::to_string(store->GetInt("coins", -1)) + "; ";
-            if (store->GetInt("wool", -1) != 17) problems += "wool " + std::to_string(store->GetInt("wool", -1)) + "; ";
-            store->SetInt("coins", 900);
-            store->DeleteKey("wool");
-            if (store->GetInt("coins", -1) != 900 || store->HasKey("wool")) problems += "memory does not follow; ";
-            if (log.diag().size() != 1) problems += std::to_string(log.diag().size()) + " messages; ";
-            for (const LogLine& line : log.diag()) {
-                if (line.text.find("'" + file + "'") == std::string::npos ||
-                    line.text.find("progress will not be kept") == std::string::npos)
-                    problems += "message: " + line.text + "; ";
-            }
-            return problems;
-        });
-        fs::permissions(folder, fs::perms::owner_all);
-        if (answer.rfind("SKIP", 0) == 0) GTEST_SKIP() << answer.substr(5);
-        EXPECT_EQ(answer, "");
-        EXPECT_TRUE(ReadFile(file) == before) << "the file is untouched";
-        EXPECT_TRUE(MovedAside(folder, "save.db").empty());
+    const int index = static_cast<int>(setup);
+    const fs::path folder = _dir / ("ro" + std::to_string(index));
+    fs::create_directory(folder);
+    const std::string file = (folder / "save.db").string();
+    {
+        auto store = SaveStore::Open(file);
+        store->SetInt("coins", 250);
+        store->SetInt("wool", 17);
     }
+    if (setup == Setup::LogLeftByAKilledSession) {
+        ASSERT_EQ(InChild([&] {
+                      auto store = SaveStore::Open(file);
+                      store->SetInt("coins", 251);
+                      _exit(store->persistent() ? 0 : 3);
+                      return std::string();
+                  }),
+                  "");
+        ASSERT_TRUE(fs::exists(file + "-wal"));
+    }
+    const std::string before = ReadFile(file);
+    const int coins = setup == Setup::LogLeftByAKilledSession ? 251 : 250;
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto openFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (fs::exists(file + suffix)) fs::permissions(file + suffix, readOnly);
+    }
+    if (setup == Setup::ReadOnlyFileInWritableFolder) {
+        if (root) {
+            ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+        }
+        fs::permissions(folder, openFolder);
+    } else {
+        fs::permissions(folder, root ? openFolder : fs::perms::owner_read | fs::perms::owner_exec);
+    }
+
+    const std::string answer = InChild([&]() -> std::string {
+        if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "SKIP cannot give up root";
+        if (access(file.c_str(), R_OK) != 0) return "SKIP the save is not readable once root is given up";
+        if (access(file.c_str(), W_OK) == 0) return "the save is still writable";
+        LogCapture log;
+        auto store = SaveStore::Open(file);
+        std::string problems;
+        if (store->persistent()) problems += "persistent; ";
+        if (store->GetInt("coins", -1) != coins) problems += "coins " + std::to_string(store->GetInt("coins", -1)) + "; ";
+        if (store->GetInt("wool", -1) != 17) problems += "wool " + std::to_string(store->GetInt("wool", -1)) + "; ";
+        store->SetInt("coins", 900);
+        store->DeleteKey("wool");
+        if (store->GetInt("coins", -1) != 900 || store->HasKey("wool")) problems += "memory does not follow; ";
+        if (log.diag().size() != 1) problems += std::to_string(log.diag().size()) + " messages; ";
+        for (const LogLine& line : log.diag()) {
+            if (line.text.find("'" + file + "'") == std::string::npos ||
+                line.text.find("progress will not be kept") == std::string::npos)
+                problems += "message: " + line.text + "; ";
+        }
+        return problems;
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    if (answer.rfind("SKIP", 0) == 0) GTEST_SKIP() << answer.substr(5);
+    EXPECT_EQ(answer, "");
+    EXPECT_TRUE(ReadFile(file) == before) << "the file is untouched";
+    EXPECT_TRUE(MovedAside(folder, "save.db").empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Setups, SaveStoreReadOnlyTest,
+                         ::testing::Values(ReadOnlySetup::Clean, ReadOnlySetup::LogLeftByAKilledSession,
+                                           ReadOnlySetup::ReadOnlyFileInWritableFolder),
+                         [](const ::testing::TestParamInfo<ReadOnlySetup>& info) {
+                             switch (info.param) {
+                                 case ReadOnlySetup::Clean: return std::string("CleanSave");
+                                 case ReadOnlySetup::LogLeftByAKilledSession: return std::string("LogLeftByAKilledSession");
+                                 case ReadOnlySetup::ReadOnlyFileInWritableFolder: return std::string("ReadOnlyFile");
+                             }
+                             return std::string("Unknown");
+                         });
 
 // Writes as fast as they come, killed at some point among them: every write the child saw
 // return is in the file, whatever the background thread was doing at that moment.
@@ -740,4 +742,4 @@ TEST_F(SaveStoreTest, DefaultPathFollowsTheDataHome) {
 }
 
 } // namespace
-} // namespace meadow
+} // namespace meadow::test

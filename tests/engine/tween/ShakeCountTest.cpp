@@ -4,6 +4,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "tests/engine/tween/TweenTestKit.h"
+#include "tests/support/PathTurns.h"
 
 namespace meadow {
 namespace {
@@ -20,17 +21,7 @@ int TurnsOfShake(bool perSecond, float duration, float vibrato) {
     w.Run(duration + 0.25);
     EXPECT_EQ(cam->transform().localPosition(), Vec3::zero()) << "a shake ends where it started";
     if (path.size() < 3) return -1;
-    const Vec3 axis = path[1].normalized();
-    int turns = 0;
-    float prev = 0.f, prevDelta = 0.f;
-    for (const Vec3& p : path) {
-        const float along = Vec3::Dot(p, axis);
-        const float delta = along - prev;
-        if (delta * prevDelta < 0.f) ++turns;
-        if (delta != 0.f) prevDelta = delta;
-        prev = along;
-    }
-    return turns;
+    return test::TurnsAlongFirstStep(path);
 }
 
 TEST(ShakeCountTest, ACountIsSpreadOverTheWholeShakeWhileARateScalesWithItsLength) {

@@ -30,7 +30,13 @@ TEST(TweenAllocationTest, ASequenceMadeForEveryTripAllocatesNothingOnceWarm) {
         path.AppendCallback([&thrown] { ++thrown; });
         w.Run(1.25);
     };
-    for (int i = 0; i < 3; ++i) trip();
+    // The counter sees what operator new does and what the tweens themselves allocate: the
+    // first trip makes them. So the zero below means something.
+    ASSERT_TRUE(test::CountsLibcAndNew());
+    const std::uint64_t cold = test::ThreadAllocations();
+    trip();
+    ASSERT_GT(test::ThreadAllocations() - cold, 0u) << "the first trip allocates its tweens";
+    for (int i = 0; i < 2; ++i) trip();
     const std::uint64_t before = test::ThreadAllocations();
     for (int i = 0; i < 20; ++i) trip();
     EXPECT_EQ(test::ThreadAllocations() - before, 0u);

@@ -9,6 +9,8 @@
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "src/camera/CameraTools.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/PathTurns.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow {
@@ -200,17 +202,7 @@ int ShakeTurns(float duration, int vibrato) {
     EXPECT_EQ(r.cam().localPosition(), (Vec3{1.f, 2.f, 3.f})) << "the shake ends where it began";
     EXPECT_LE(reach, std::sqrt(3.f) * r.tools->_shakeStrength + 1e-3f);
     EXPECT_GT(reach, 1.f);
-    const Vec3 axis = path[1].normalized();
-    int turns = 0;
-    float prev = 0.f, prevDelta = 0.f;
-    for (const Vec3& p : path) {
-        const float along = Vec3::Dot(p, axis);
-        const float delta = along - prev;
-        if (delta * prevDelta < 0.f) ++turns;
-        if (delta != 0.f) prevDelta = delta;
-        prev = along;
-    }
-    return turns;
+    return test::TurnsAlongFirstStep(path);
 }
 
 TEST(CameraToolsTest, ShakeMakesItsVibratoCountOfOscillationsWhateverItsLength) {
@@ -224,10 +216,19 @@ TEST(CameraToolsTest, ShakeMakesItsVibratoCountOfOscillationsWhateverItsLength) 
     }
 }
 
+// The very next frame drawn clears to the new colour, not to a blend on its way there.
 TEST(CameraToolsTest, ChangeColorSetsTheBackgroundAtOnce) {
+    test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.why();
     Rig r;
+    r.tools->camera()->backgroundColor = Rgba{0.9f, 0.8f, 0.1f, 1.f};
+    r.w.Step(1);
+    const int x = gl.width() / 2, y = gl.height() / 2;
+    ASSERT_TRUE(gl.At(x, y).Near(230, 204, 26)) << "the old background is drawn first";
     r.tools->ChangeColor(Rgba{0.1f, 0.2f, 0.3f, 1.f});
-    EXPECT_EQ(r.tools->camera()->backgroundColor, (Rgba{0.1f, 0.2f, 0.3f, 1.f}));
+    r.w.Step(1);
+    const auto p = gl.At(x, y);
+    EXPECT_TRUE(p.Near(26, 51, 77)) << int(p.r) << " " << int(p.g) << " " << int(p.b);
 }
 
 } // namespace

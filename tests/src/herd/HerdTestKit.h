@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <memory>
 
 #include "engine/nav/NavMeshAgent.h"
@@ -17,6 +19,7 @@
 #include "src/player/Shepherd.h"
 #include "tests/src/game/GameTestKit.h"
 #include "tests/support/PhysicsTestKit.h"
+#include "tests/support/SheepTemplate.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow::test {
@@ -34,27 +37,6 @@ inline std::shared_ptr<SheepData> TestSheepData() {
     d->minAnimSpeed = 0.9f;
     d->maxAnimSpeed = 1.1f;
     return d;
-}
-
-// A sheep as the game's template builds it: an agent, an animator, three wool layers, a
-// shadow and a scissors marker; it looks up the cell under its own origin.
-inline void BuildSheep(GameObject& root, std::shared_ptr<const SheepData> data) {
-    Scene& s = root.scene();
-    auto* agent = root.AddComponent<NavMeshAgent>();
-    auto* animator = root.AddComponent<Animator>([](Animator& a) { a.AddParameter("AnimationMultiplier", 1.f); });
-    GameObject* wool[3] = {s.CreateObject("Wool0", &root.transform()), s.CreateObject("Wool1", &root.transform()),
-                           s.CreateObject("Wool2", &root.transform())};
-    GameObject* shadow = s.CreateObject("Shadow", &root.transform());
-    GameObject* scissors = s.CreateObject("Scissors", &root.transform());
-    root.AddComponent<Sheep>([&](Sheep& sh) {
-        sh.sheepData = std::move(data);
-        sh._agent = agent;
-        sh._animator = animator;
-        sh._woolLayers = {wool[0], wool[1], wool[2]};
-        sh._shadowSprite = &shadow->transform();
-        sh._scissors = scissors;
-        sh._interactionPoint = &root.transform();
-    });
 }
 
 inline Sheep* AddSheep(TestWorld& w, Vec3 at, std::shared_ptr<const SheepData> data) {
@@ -137,6 +119,13 @@ struct HerdScene {
             if (d->sourceSheep() == s) return d;
         return nullptr;
     }
+};
+
+// The fixture the herd's tests start from: a herd scene in a world of 0.02 s steps.
+class HerdTest : public ::testing::Test {
+protected:
+    TestWorld w{0.02f};
+    HerdScene h{w};
 };
 
 }  // namespace meadow::test

@@ -14,10 +14,8 @@
 namespace meadow {
 namespace {
 
-class SheepManagerTest : public ::testing::Test {
+class SheepManagerTest : public test::HerdTest {
 protected:
-    test::TestWorld w{0.02f};
-    test::HerdScene h{w};
     int added = 0;
 
     void SetUp() override {

@@ -15,10 +15,8 @@
 namespace meadow {
 namespace {
 
-class SheepStoreTest : public ::testing::Test {
+class SheepStoreTest : public test::HerdTest {
 protected:
-    test::TestWorld w{0.02f};
-    test::HerdScene h{w};
     NumberDisplay* coins = test::MakeCounter(w, "coins");
     Prefab floatingText{"FloatingText", [](GameObject& root) {
                             Text* t = UiFactory::CreateText(root.transform(), "Value", {}, {100.f, 40.f}, "");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/time/Time.h"
@@ -84,13 +85,14 @@ TEST_F(SheepTest, TheFillLevelPicksTheWoolLayerShadowRadiusAndSpeed) {
         int layer;
     };
     // Layer 1 from half full up to, but not at, full; the last one only at exactly full.
-    const Case cases[] = {{0.f, 0}, {4.9f, 0}, {5.f, 1}, {9.99f, 1}, {10.f, 2}, {25.f, 2}};
+    // Past either end the stomach holds what it can: nothing below empty, capacity above full.
+    const Case cases[] = {{-3.f, 0}, {0.f, 0}, {4.9f, 0}, {5.f, 1}, {9.99f, 1}, {10.f, 2}, {25.f, 2}};
     auto* agent = sheep->_agent.get();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.food);
         sheep->Show({0.f, 0.f, 0.f}, Quat::identity(), false);
         sheep->AddFood(c.food);
-        const float p = std::fmin(c.food, 10.f) / 10.f;
+        const float p = std::clamp(c.food, 0.f, 10.f) / 10.f;
         EXPECT_EQ(test::ShownLayer(*sheep), c.layer);
         EXPECT_FLOAT_EQ(sheep->_shadowSprite->localScale().x, 0.5f + p);
         EXPECT_FLOAT_EQ(sheep->_shadowSprite->localScale().z, 0.5f + p);

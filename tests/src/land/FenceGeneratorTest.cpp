@@ -133,17 +133,27 @@ TEST(FenceGeneratorTest, RailsRunCornerToCornerAtTheirHeights) {
         FenceWorld w([&](FenceGenerator& f) { f.sidePoleCount = c.rails; });
         w.fence->CreateFence({10.f, 7.f}, {}, false);
         const auto& v = w.mesh().vertices();
-        // Each rail tube is 16 vertices: 8 at its start, 8 at its end. The first side runs
-        // from the left-down corner to the left-up one.
-        for (int i = 0; i < c.rails; ++i) {
-            Vec3 start{}, end{};
-            for (int k = 0; k < 8; ++k) {
-                start += v[static_cast<std::size_t>(260 + i * 16 + k)] / 8.f;
-                end += v[static_cast<std::size_t>(260 + i * 16 + 8 + k)] / 8.f;
+        // Each rail tube is 16 vertices: 8 at its start, 8 at its end, after the ten poles'
+        // 260. The sides go round the corners, each side's rails from the lowest up.
+        const struct {
+            const char* name;
+            Vec3 from, to;
+        } sides[] = {{"left", {-5.f, 0.f, -3.5f}, {-5.f, 0.f, 3.5f}},
+                     {"far", {-5.f, 0.f, 3.5f}, {5.f, 0.f, 3.5f}},
+                     {"right", {5.f, 0.f, 3.5f}, {5.f, 0.f, -3.5f}},
+                     {"near", {5.f, 0.f, -3.5f}, {-5.f, 0.f, -3.5f}}};
+        int tube = 0;
+        for (const auto& side : sides)
+            for (int i = 0; i < c.rails; ++i, ++tube) {
+                Vec3 start{}, end{};
+                for (int k = 0; k < 8; ++k) {
+                    start += v[static_cast<std::size_t>(260 + tube * 16 + k)] / 8.f;
+                    end += v[static_cast<std::size_t>(260 + tube * 16 + 8 + k)] / 8.f;
+                }
+                const Vec3 up{0.f, c.heights[static_cast<std::size_t>(i)], 0.f};
+                ExpectNear(start, side.from + up, std::string(side.name) + " rail start");
+                ExpectNear(end, side.to + up, std::string(side.name) + " rail end");
             }
-            ExpectNear(start, {-5.f, c.heights[static_cast<std::size_t>(i)], -3.5f}, "rail start");
-            ExpectNear(end, {-5.f, c.heights[static_cast<std::size_t>(i)], 3.5f}, "rail end");
-        }
     }
 }
 

@@ -149,12 +149,31 @@ TEST(RandomForceOvertime, KicksAtOnceThenEveryPeriodDrawnOnceBetweenOneAndTwo) {
     EXPECT_EQ(kicker->period(), p);
 }
 
+// It kicks the body on its own object only: bodies on its parent and its child stay still,
+// and its own object, with none, neither moves nor complains, while a kicker beside it with a
+// body of its own kicks that one.
 TEST(RandomForceOvertime, WithoutABodyItDoesNothing) {
     TestWorld w(0.02f);
-    GameObject* rock = w.Create("rock");
+    auto still = [&](const char* name, Transform* parent, Vec3 at) {
+        GameObject* o = w.Create(name, parent);
+        o->transform().SetLocalPosition(at);
+        o->AddComponent<SphereCollider>();
+        return o->AddComponent<Rigidbody>([](Rigidbody& r) { r.SetUseGravity(false); });
+    };
+    Rigidbody* cart = still("cart", nullptr, {});
+    GameObject* rock = w.Create("rock", &cart->transform());
+    Rigidbody* pebble = still("pebble", &rock->transform(), {5.f, 0.f, 0.f});
     rock->AddComponent<RandomForceOvertime>();
+    Rigidbody* boulder = still("boulder", nullptr, {0.f, 0.f, 20.f});
+    boulder->gameObject().AddComponent<RandomForceOvertime>();
     w.Advance(5.0);
+    EXPECT_NE(boulder->velocity(), Vec3::zero());
+    for (const Rigidbody* body : {cart, pebble}) {
+        EXPECT_EQ(body->velocity(), Vec3::zero()) << body->gameObject().name;
+        EXPECT_EQ(body->angularVelocity(), Vec3::zero()) << body->gameObject().name;
+    }
     EXPECT_EQ(rock->transform().position(), Vec3::zero());
+    EXPECT_TRUE(w.log().diag().empty());
 }
 
 TEST(LookAtCameraConstantRotation, KeepsTheCamerasStartingRotationAfterTheCameraAndParentTurn) {

@@ -12,10 +12,8 @@
 namespace meadow {
 namespace {
 
-class DummySheepTest : public ::testing::Test {
+class DummySheepTest : public test::HerdTest {
 protected:
-    test::TestWorld w{0.02f};
-    test::HerdScene h{w};
     Sheep* sheep = nullptr;
 
     void SetUp() override {

@@ -2,16 +2,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace meadow::test {
 
-// A fresh folder under /tmp, removed with everything in it when the test ends.
+// A fresh folder under /tmp named after `prefix`, removed with everything in it when the test
+// ends. A test that cannot have one fails, saying so, before it starts.
 class TempFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/meadow-assets-XXXXXX";
-        _path = mkdtemp(pattern);
+    explicit TempFolder(std::string_view prefix = "meadow-assets") {
+        std::string pattern = "/tmp/" + std::string(prefix) + "-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder " + pattern);
+        _path = pattern;
     }
     ~TempFolder() {
         std::error_code ec;
@@ -21,6 +25,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return _path; }
+    // The path of `name` inside the folder, as a string for the APIs that take one.
+    std::string File(std::string_view name) const { return (_path / name).string(); }
 
     // Writes `bytes` to `relative`, making the folders on the way.
     std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes) const {
