@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/app/Services.h"
@@ -39,6 +41,9 @@ MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
     o.headless = true;
     o.nullDevice = !draw;
     o.vsync = false;
+    // MEADOW_BENCH_RENDERER=gles runs the rig on the gles backend.
+    if (const char* r = std::getenv("MEADOW_BENCH_RENDERER"); r && !GraphicsDevice::ParseBackend(r, o.renderer))
+        std::fprintf(stderr, "MEADOW_BENCH_RENDERER: '%s' is neither gl nor gles; running gl\n", r);
     platform = Platform::Create(o);
     if (!platform) return;
     // A save file as the game keeps one, so the frames count what its writes cost.
