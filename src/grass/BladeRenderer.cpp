@@ -159,20 +159,47 @@ void BladeRenderer::CreateInstancing(std::span<const std::byte> source, int sour
     m_InstanceBuffer->name = "_GrassPoints";
     _indexSegments = 0;
 
-    // Chunks of points in source order, bounded in x and z by all their points and in y by the
+    // Tiles of kChunkSize on the ground, each bounded in x and z by its points and in y by the
     // ones in sight and the ground a hidden point grows back to, grown by what a blade reaches.
     const float reach = grassHeight + grassRandomHeight;
     const float side = 0.5f * bladeRadius + reach * (std::fabs(bladeForwardAmount) + 4.f * windStrength) + grassWidth;
+    auto point = [&](int i) { return &_source[static_cast<std::size_t>(i) * static_cast<std::size_t>(_sourceFloats)]; };
+    float minX = point(0)[0], minZ = point(0)[2], maxX = minX, maxZ = minZ;
+    for (int i = 1; i < count; ++i) {
+        minX = std::min(minX, point(i)[0]);
+        maxX = std::max(maxX, point(i)[0]);
+        minZ = std::min(minZ, point(i)[2]);
+        maxZ = std::max(maxZ, point(i)[2]);
+    }
+    // Sparse points over a wide area get larger tiles: never many more tiles than points.
+    float tile = kChunkSize;
+    while (((maxX - minX) / tile + 1.f) * ((maxZ - minZ) / tile + 1.f) > static_cast<float>(std::max(count, 64)))
+        tile *= 2.f;
+    const int columns = std::max(1, static_cast<int>((maxX - minX) / tile) + 1);
+    const int rows = std::max(1, static_cast<int>((maxZ - minZ) / tile) + 1);
+    auto tileOf = [&](int i) {
+        const int cx = std::clamp(static_cast<int>((point(i)[0] - minX) / tile), 0, columns - 1);
+        const int cz = std::clamp(static_cast<int>((point(i)[2] - minZ) / tile), 0, rows - 1);
+        return cz * columns + cx;
+    };
+    // A counting sort of the points by tile, in source order within a tile.
+    std::vector<int> starts(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) + 1, 0);
+    for (int i = 0; i < count; ++i) ++starts[static_cast<std::size_t>(tileOf(i)) + 1];
+    for (std::size_t t = 1; t < starts.size(); ++t) starts[t] += starts[t - 1];
+    _chunkPoints.assign(static_cast<std::size_t>(count), 0);
+    std::vector<int> fill(starts.begin(), starts.end() - 1);
+    for (int i = 0; i < count; ++i) _chunkPoints[static_cast<std::size_t>(fill[static_cast<std::size_t>(tileOf(i))]++)] = i;
     _chunks.clear();
-    for (int first = 0; first < count; first += kPointsPerChunk) {
+    for (std::size_t t = 0; t + 1 < starts.size(); ++t) {
         Chunk c;
-        c.first = first;
-        c.count = std::min(kPointsPerChunk, count - first);
+        c.first = starts[t];
+        c.count = starts[t + 1] - starts[t];
+        if (c.count == 0) continue;
         glm::vec3 lo(0.f), hi(0.f);
-        for (int i = 0; i < c.count; ++i) {
-            const float* p = &_source[static_cast<std::size_t>(first + i) * static_cast<std::size_t>(_sourceFloats)];
+        for (int k = 0; k < c.count; ++k) {
+            const float* p = point(_chunkPoints[static_cast<std::size_t>(c.first + k)]);
             const glm::vec3 q(p[0], std::max(p[1], 0.f), p[2]);
-            if (i == 0) lo = hi = glm::vec3(q.x, std::min(q.y, 0.f), q.z);
+            if (k == 0) lo = hi = glm::vec3(q.x, 0.f, q.z);
             lo = glm::min(lo, q);
             hi = glm::max(hi, q);
             if (p[1] > kHiddenBelow) lo.y = std::min(lo.y, p[1]);
@@ -202,7 +229,8 @@ void BladeRenderer::GatherVisible(const Aabb& worldBounds) {
                      std::max(0.f, std::fabs(eye.y - w.center.y) - w.extents.y),
                      std::max(0.f, std::fabs(eye.z - w.center.z) - w.extents.z));
         if (d.x * d.x + d.y * d.y + d.z * d.z >= far * far || !InFrustum(viewProj, w)) continue;
-        for (int i = c.first; i < c.first + c.count; ++i) {
+        for (int k = c.first; k < c.first + c.count; ++k) {
+            const int i = _chunkPoints[static_cast<std::size_t>(k)];
             const float* p = &_source[static_cast<std::size_t>(i) * sf];
             if (p[1] < kHiddenBelow) continue;
             std::memcpy(out, p, sf * sizeof(float));
@@ -228,6 +256,7 @@ void BladeRenderer::ReleaseResources() {
     _source = {};
     _instances = {};
     _chunks = {};
+    _chunkPoints = {};
 }
 
 void BladeRenderer::ResetFrameBuffers() {

@@ -26,7 +26,7 @@ class Material;
 //
 // The gles renderer has no compute: there the same blades are built in the material's vertex
 // shader, in one instanced draw. Every frame the CPU keeps the chunks of points that can be
-// in view (the points in source order, kPointsPerChunk at a time) and, of those, the points
+// in view (square tiles of kChunkSize on the ground, in the object's space) and, of those, the points
 // that are not hidden (y = -10), and hands them over as instances: each source element with
 // the point's index after it (the blades' random seed), padded to whole vec4s. The blade
 // kernel and its buffers are still made, so both paths keep one interface.
@@ -59,7 +59,9 @@ public:
     // two more.
     int segmentsPerBlade = 5;
 
-    static constexpr int kPointsPerChunk = 256;
+    // The side of the ground tiles the gles path culls points by (larger for points spread
+    // thinly, so that there are never many more tiles than points).
+    static constexpr float kChunkSize = 4.f;
 
     Aabb TransformBounds(const Aabb& boundsOS) const;
 
@@ -137,7 +139,7 @@ private:
     // The instanced path.
     struct Chunk {
         Aabb bounds;  // local space, grown by the blades' reach
-        int first = 0;
+        int first = 0;  // into _chunkPoints
         int count = 0;
     };
     bool _instanced = false;
@@ -149,6 +151,7 @@ private:
     std::vector<float> _source;     // the source elements as last uploaded
     std::vector<float> _instances;  // this frame's, room for every point
     std::vector<Chunk> _chunks;
+    std::vector<int> _chunkPoints;  // point indices, chunk after chunk
     int _drawnPoints = 0;
 };
 
