@@ -6,8 +6,12 @@
 // kernel decides), the triangles the kernel appended, and their ratio to 36 per point in view
 // (the most a point may grow).
 //
-// GrassFrame/0 is the same scene without grass, for the cost the grass adds.
-// GrassFrame/<size>/1 grows the blades but draws none, for the kernel's share of the frame.
+// GrassFrame/size:0 is the same scene without grass, for the cost the grass adds.
+// kernelOnly:1 grows the blades but draws none, for the kernel's share of the frame.
+// gles:1 runs the gles renderer, where one instanced draw builds the blades in the vertex
+// shader from the points in view (points_drawn: the instances handed over; triangles: what
+// the draw submits, blades that do not grow included).
+// segments: the near blades' segments (the renderer's segmentsPerBlade).
 // MEADOW_BENCH_SCREENSHOT=<dir> writes the last drawn frame of each size there.
 #include "engine/app/FrameLoop.h"
 #include "engine/app/Platform.h"
@@ -15,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ComputeShader.h"
 #include "engine/render/GraphicsBuffer.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
@@ -33,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -53,9 +59,9 @@ struct GrassRun {
     Camera* camera = nullptr;
 
     // Without `gpu` there is no GL at all: the frame is the game's CPU side alone.
-    GrassRun(float size, bool gpu) {
+    GrassRun(float size, bool gpu, RenderBackend backend = RenderBackend::GL, int segments = 5) {
         if (gpu) {
-            platform = bench::HeadlessPlatform();
+            platform = bench::HeadlessPlatform(false, backend);
             if (!platform) return;
         }
         scene = bench::FreshScene("Grass");
@@ -87,7 +93,7 @@ struct GrassRun {
         g->AddComponent<MeshRenderer>([](MeshRenderer& r) { r.sharedMaterials = {Material::Create("Lit")}; });
 
         if (size > 0.f) {
-            const bench::Grass grass = bench::AddGrass(*scene, size);
+            const bench::Grass grass = bench::AddGrass(*scene, size, segments);
             field = grass.field;
             renderer = grass.renderer;
         }
@@ -129,21 +135,36 @@ struct GrassRun {
 
 void GrassFrame(benchmark::State& state) {
     const float size = static_cast<float>(state.range(0));
-    GrassRun run(size, true);
+    const RenderBackend backend = state.range(2) == 1 ? RenderBackend::GLES : RenderBackend::GL;
+    GrassRun run(size, true, backend, static_cast<int>(state.range(3)));
     // Second argument 1: the blades are grown but not drawn, for the kernel's share.
     if (state.range(1) == 1 && run.renderer) run.renderer->material()->SetShaderPassEnabled("Forward", false);
     if (!run.platform) {
-        state.SkipWithError("no OpenGL 4.5 context (Platform::Create headless failed)");
+        state.SkipWithError("no context of the backend (Platform::Create headless failed)");
         return;
     }
     const auto before = bench::ThreadAllocationCount();
     for (auto _ : state) run.Frame();
     state.counters["main_thread_allocs/frame"] =
         benchmark::Counter(static_cast<double>(bench::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
+    // Of those, the ones not made inside the GL driver (llvmpipe allocates for every instance
+    // of an instanced draw): a few frames more with the call stacks sorted.
+    if (bench::AttributeToGlDriver(true)) {
+        const auto all = bench::AttributedAllocationCount(), driver = bench::DriverAllocationCount();
+        constexpr int kSorted = 10;
+        for (int i = 0; i < kSorted; ++i) run.Frame();
+        bench::AttributeToGlDriver(false);
+        const auto notDriver = (bench::AttributedAllocationCount() - all) - (bench::DriverAllocationCount() - driver);
+        state.counters["engine_allocs/frame"] = static_cast<double>(notDriver) / kSorted;
+    }
     if (run.renderer) {
         const int points = static_cast<int>(run.field->vertices.size());
         const int inView = run.PointsInView();
-        const auto triangles = run.renderer->drawBuffer()->GetCounterValue();
+        const bool instanced = run.renderer->instanced();
+        const auto triangles = instanced ? static_cast<std::uint64_t>(run.renderer->drawnPoints()) *
+                                               static_cast<std::uint64_t>(run.renderer->bladeIndexBuffer()->count() / 3)
+                                         : run.renderer->drawBuffer()->GetCounterValue();
+        if (instanced) state.counters["points_drawn"] = run.renderer->drawnPoints();
         state.counters["points"] = points;
         state.counters["points_dispatched"] = points;
         state.counters["threads"] = run.renderer->dispatchSize() * 64;
@@ -153,14 +174,23 @@ void GrassFrame(benchmark::State& state) {
     }
     const char* dir = std::getenv("MEADOW_BENCH_SCREENSHOT");
     if (dir && state.range(1) == 0)
-        Screenshot::Capture(std::string(dir) + "/grass_" + std::to_string(state.range(0)) + ".png");
+        Screenshot::Capture(std::string(dir) + "/grass_" + std::to_string(state.range(0)) + "_" +
+                            GraphicsDevice::BackendName(backend) + "_" + std::to_string(state.range(3)) + ".png");
 }
 BENCHMARK(GrassFrame)
-    ->Args({0, 0})
-    ->Args({20, 0})
-    ->Args({60, 0})
-    ->Args({20, 1})
-    ->Args({60, 1})
+    ->ArgNames({"size", "kernelOnly", "gles", "segments"})
+    ->Args({0, 0, 0, 5})
+    ->Args({20, 0, 0, 5})
+    ->Args({60, 0, 0, 5})
+    ->Args({20, 1, 0, 5})
+    ->Args({60, 1, 0, 5})
+    ->Args({20, 0, 0, 2})
+    ->Args({60, 0, 0, 2})
+    ->Args({0, 0, 1, 5})
+    ->Args({20, 0, 1, 5})
+    ->Args({60, 0, 1, 5})
+    ->Args({20, 0, 1, 2})
+    ->Args({60, 0, 1, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include "engine/render/ComputeShader.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/GraphicsBuffer.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
@@ -220,11 +221,14 @@ void BuildDemoScene(Scene& scene) {
 
     BuildSheep(scene, lit);
 
-    GameObject* tufts = scene.CreateObject("Tufts");
-    tufts->AddComponent<DemoTufts>([](DemoTufts& t) {
-        t.computeShader = ComputeShader::Find("DemoBlades");
-        t.material = Material::Create("DemoBlades");
-    });
+    // The tufts show the compute path, which the gles renderer does not have.
+    if (!GraphicsDevice::hasGL() || GraphicsDevice::supportsCompute()) {
+        GameObject* tufts = scene.CreateObject("Tufts");
+        tufts->AddComponent<DemoTufts>([](DemoTufts& t) {
+            t.computeShader = ComputeShader::Find("DemoBlades");
+            t.material = Material::Create("DemoBlades");
+        });
+    }
 
     BuildDemoUi(scene);
 }

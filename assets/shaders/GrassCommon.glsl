@@ -1,5 +1,6 @@
-// Blade building shared by the grass kernels. Include it after the draw buffers: reserving a
-// tuft's triangles touches _DrawTrianglesCount and _Args.
+// Blade building shared by the grass kernels and, on the gles renderer (no compute), by the
+// vertex shaders that build the same blades from instanced roots. In a kernel, include it
+// after the draw buffers: reserving a tuft's triangles touches _DrawTrianglesCount and _Args.
 
 // The inputs both grass renderers send; each kernel adds its own fade distances.
 uniform int _NumSourceVertices;
@@ -21,6 +22,8 @@ uniform float _WindStrength = 0.05;
 uniform float _BladeRadius = 0.6;
 uniform float _BladeForward = 0.38;
 uniform float _BladeCurve = 2.0;
+// Segments of a near blade, at most _MaxSegmentsPerBlade: the quality's detail.
+uniform int _SegmentsPerBlade = 5;
 
 uint GrassHash(uint x) {
     x ^= x >> 16;
@@ -86,14 +89,31 @@ GrassTuft GrassTuftAt(float detail, float fade, int maxBlades, int maxSegments) 
     return t;
 }
 
+// The segment count of a near blade: the quality's detail within the buffers' maximum.
+int GrassNearSegments() { return clamp(min(_SegmentsPerBlade, _MaxSegmentsPerBlade), 1, 5); }
+
 int GrassTriangleCount(GrassTuft t) { return t.blades * (2 * t.segments - 1); }
 
-// One slot range for the whole tuft, and 3 vertices per triangle into the draw's arguments.
-uint GrassReserve(GrassTuft t) {
-    uint n = uint(GrassTriangleCount(t));
-    atomicAdd(_Args[0], 3u * n);
-    return atomicAdd(_DrawTrianglesCount, n);
+#if !defined(MEADOW_VERTEX) && !defined(MEADOW_FRAGMENT)
+// One slot range for the whole tuft, and 3 vertices per triangle into the draw's arguments:
+// the work group's tufts share one reservation, so the counters see one atomic add a group
+// rather than one a point.
+shared uint gGrassGroupTriangles;
+shared uint gGrassGroupFirst;
+uint GrassReserve(GrassTuft t, bool grows) {
+    if (gl_LocalInvocationIndex == 0u) gGrassGroupTriangles = 0u;
+    barrier();
+    uint n = grows ? uint(GrassTriangleCount(t)) : 0u;
+    uint offset = n > 0u ? atomicAdd(gGrassGroupTriangles, n) : 0u;
+    barrier();
+    if (gl_LocalInvocationIndex == 0u && gGrassGroupTriangles > 0u) {
+        atomicAdd(_Args[0], 3u * gGrassGroupTriangles);
+        gGrassGroupFirst = atomicAdd(_DrawTrianglesCount, gGrassGroupTriangles);
+    }
+    barrier();
+    return gGrassGroupFirst + offset;
 }
+#endif
 
 // A gusting sway that travels across the field; it also leans every blade a little downwind.
 vec3 GrassWind(vec3 root, float time, float speed, float strength) {
@@ -171,3 +191,24 @@ void GrassBladeVertex(GrassBlade b, vec3 side, vec3 front, int segments, int j, 
 
 // How many vertices a blade of `segments` segments has.
 int GrassBladeVertexCount(int segments) { return 3 * (2 * segments - 1); }
+
+// Vertex v of a blade laid out for indexed drawing with room for `maxSegments` segments:
+// a left and a right edge vertex at each level below the tip (2k and 2k + 1), then the tip
+// (2 × maxSegments). A blade of fewer segments puts every level from its own tip up on the
+// tip, so the triangles above it have no area.
+void GrassBladeSharedVertex(GrassBlade b, vec3 side, vec3 front, int segments, int v, out vec4 pos, out vec3 nrm) {
+    int level = v / 2;
+    float across = (v & 1) == 0 ? -1.0 : 1.0;
+    float t = min(float(level) / float(segments), 1.0);
+    vec3 p = GrassBladePoint(b, front, t) + side * (across * 0.5 * b.width * (1.0 - t * t));
+    pos = vec4(p, t);
+    nrm = GrassBladeNormal(b, side, front, t);
+}
+
+// Vertices of one blade in that layout.
+int GrassBladeSharedVertexCount(int maxSegments) { return 2 * maxSegments + 1; }
+
+// Steps a tuft's seed past blades it does not draw: each blade takes seven numbers.
+void GrassSkipBlades(inout uint seed, int blades) {
+    for (int i = 0; i < 7 * blades; ++i) seed = GrassHash(seed);
+}

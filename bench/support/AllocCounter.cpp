@@ -101,7 +101,10 @@ bool meadow::bench::AttributeToGlDriver(bool on) {
         g_attributing.store(false, std::memory_order_release);
         return false;
     }
-    if (g_driverRanges.load(std::memory_order_relaxed) == 0) dl_iterate_phdr(&CollectDriverRanges, nullptr);
+    // Looked up afresh each time: a context made after another may have the driver loaded
+    // again somewhere else (the gl and gles contexts of one run do).
+    g_driverRanges.store(0, std::memory_order_relaxed);
+    dl_iterate_phdr(&CollectDriverRanges, nullptr);
     // The first walk loads the unwinder, which allocates: do it before counting starts.
     t_walking = true;
     void* warm[4];

@@ -16,15 +16,17 @@
 
 namespace meadow::bench {
 
-// A headless 540x960 window without vsync, or with `nullDevice` one that draws nothing; null
-// when no context could be had (the bench then skips).
-inline std::unique_ptr<Platform> HeadlessPlatform(bool nullDevice = false) {
+// A headless 540x960 window without vsync on `backend`, or with `nullDevice` one that draws
+// nothing; null when no context could be had (the bench then skips).
+inline std::unique_ptr<Platform> HeadlessPlatform(bool nullDevice = false,
+                                                  RenderBackend backend = RenderBackend::GL) {
     PlatformOptions o;
     o.width = 540;
     o.height = 960;
     o.headless = true;
     o.nullDevice = nullDevice;
     o.vsync = false;
+    o.renderer = backend;
     return Platform::Create(o);
 }
 
@@ -45,14 +47,15 @@ struct Grass {
     GrassField* field = nullptr;
     GrassRenderer* renderer = nullptr;
 };
-inline Grass AddGrass(Scene& scene, float side) {
+inline Grass AddGrass(Scene& scene, float side, int segmentsPerBlade = 5) {
     scene.CreateObject("Grid")->AddComponent<GridManager>();
     GameObject* grass = scene.CreateObject("Grass");
     Grass g;
     g.field = grass->AddComponent<GrassField>();
-    g.renderer = grass->AddComponent<GrassRenderer>([](GrassRenderer& r) {
+    g.renderer = grass->AddComponent<GrassRenderer>([&](GrassRenderer& r) {
         r._computeShader = ComputeShader::Find("GrassBlades");
         r._material = Material::Create("GrassBlades");
+        r.segmentsPerBlade = segmentsPerBlade;
     });
     g.field->Init();
     g.field->ModifySize({side, side});

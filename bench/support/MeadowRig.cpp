@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/app/Services.h"
@@ -36,7 +38,12 @@ std::string MakeSaveDir() {
 } // namespace
 
 MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
-    platform = HeadlessPlatform(!draw);
+    // MEADOW_BENCH_RENDERER=gles runs the rig on the gles backend.
+    RenderBackend backend = RenderBackend::GL;
+    if (const char* r = std::getenv("MEADOW_BENCH_RENDERER"); r && !GraphicsDevice::ParseBackend(r, backend))
+        std::fprintf(stderr, "MEADOW_BENCH_RENDERER: '%s' is neither gl nor gles; running gl
+", r);
+    platform = HeadlessPlatform(!draw, backend);
     if (!platform) return;
     // A save file as the game keeps one, so the frames count what its writes cost.
     saveDir = MakeSaveDir();

@@ -18,7 +18,8 @@ namespace meadow::bench {
 
 // The assembled meadow for whole-frame benches: a save file of its own holding the house
 // level and the herd, past the load and its tap to play, with the shepherd walking a slow
-// circle so the herd follows and grazes. Drawn headless at 540x960, or with no GL at all.
+// circle so the herd follows and grazes. Drawn headless at 540x960, or with no GL at all;
+// on the gl backend, or the gles one with MEADOW_BENCH_RENDERER=gles in the environment.
 struct MeadowRig {
     std::unique_ptr<Platform> platform;
     std::string saveDir;

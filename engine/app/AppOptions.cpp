@@ -23,6 +23,7 @@ std::string AppOptions::Usage(const std::string& moreOptions) {
            "  --window              open a window (needs a display)\n"
            "  --headless            render offscreen, no window\n"
            "  --null                no rendering at all (logic only)\n"
+           "  --renderer gl|gles    OpenGL 4.5 core (default) or OpenGL ES 3.0, as WebGL 2 has it\n"
            "  --size WxH            drawable size in pixels (default 540x960)\n"
            "  --frames N            stop after N frames\n"
            "  --seconds S           stop after S seconds of game time\n"
@@ -103,6 +104,12 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.seed = s;
+        } else if (a == "--renderer") {
+            if (!value(v)) return std::nullopt;
+            if (!GraphicsDevice::ParseBackend(v, o.renderer)) {
+                error = "option --renderer wants gl or gles, got '" + v + "'";
+                return std::nullopt;
+            }
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
             if (!SceneRegistry::entries().empty() && !SceneRegistry::Resolve(o.scene)) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/GraphicsDevice.h"
+
 namespace meadow {
 
 // What the command line can ask of a run.
@@ -26,6 +28,8 @@ struct AppOptions {
     bool resetSave = false;
     // One flushed "commit KEY VALUE" line on stdout per write that reached the save file.
     bool logCommits = false;
+    // --renderer gl|gles: OpenGL 4.5 core (the default) or OpenGL ES 3.0.
+    RenderBackend renderer = RenderBackend::GL;
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad. Every option

@@ -89,6 +89,7 @@ int Application::Run() {
     PlatformOptions po;
     po.width = _options.width;
     po.height = _options.height;
+    po.renderer = _options.renderer;
     switch (_options.mode) {
         case AppOptions::Mode::Window: po.headless = false; break;
         case AppOptions::Mode::Headless: po.headless = true; break;
@@ -110,7 +111,8 @@ int Application::Run() {
     }
     _platform = Platform::Create(po);
     if (!_platform) {
-        Log::Diag("no OpenGL 4.5 context could be created; running without rendering");
+        Log::Diag(std::string("no ") + (po.renderer == RenderBackend::GLES ? "OpenGL ES 3.0" : "OpenGL 4.5 core") +
+                  " context could be created; running without rendering");
         po.nullDevice = true;
         _platform = Platform::Create(po);
         if (!_platform) return 1;
@@ -249,6 +251,7 @@ void Application::WriteReport(double wallSeconds) {
         {"sceneIndex", _sceneIndex},
         {"headless", _headless},
         {"rendering", _platform && _platform->hasGL()},
+        {"renderer", GraphicsDevice::backendName()},
         {"frames", _frames},
         {"gameSeconds", Time::timeAsDouble()},
         {"wallSeconds", wallSeconds},

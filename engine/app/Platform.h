@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/GraphicsDevice.h"
+
 namespace meadow {
 
 struct PlatformOptions {
@@ -15,16 +17,19 @@ struct PlatformOptions {
     // No GL at all: logic-only runs and tests.
     bool nullDevice = false;
     bool vsync = true;
+    // OpenGL 4.5 core (with compute) or OpenGL ES 3.0, the subset a browser's WebGL 2 has.
+    RenderBackend renderer = RenderBackend::GL;
 };
 
-// The window (or offscreen surface) with its OpenGL 4.5 core context and the event pump.
+// The window (or offscreen surface) with its GL context (4.5 core or ES 3.0) and the event pump.
 // SDL stays behind this interface.
 class Platform {
 public:
     virtual ~Platform() = default;
 
     // Picks a real window when a display exists, SDL's offscreen driver otherwise, or the
-    // null device when asked. Returns null (with a diagnostic) when no GL 4.5 context can be had.
+    // null device when asked. Returns null (with a diagnostic) when no context of the asked
+    // backend can be had.
     static std::unique_ptr<Platform> Create(const PlatformOptions& options);
     // True when a display is reachable (DISPLAY or WAYLAND_DISPLAY set and openable).
     static bool DisplayAvailable();

@@ -91,10 +91,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const PlatformOptions& options, b
         return nullptr;
     };
 
+    const bool es = options.renderer == RenderBackend::GLES;
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, es ? 3 : 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     // A debug context is what makes the driver report errors through the debug callback.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, EnvIs("MEADOW_GL_DEBUG", "0") ? 0 : SDL_GL_CONTEXT_DEBUG_FLAG);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -113,18 +114,21 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const PlatformOptions& options, b
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window) return fail("the window could not be created (" + SdlError() + ")");
 
+    const char* wanted = es ? "OpenGL ES 3.0" : "OpenGL 4.5 core";
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         SDL_DestroyWindow(window);
-        return fail("no OpenGL 4.5 core context (" + SdlError() + ")");
+        return fail(std::string("no ") + wanted + " context (" + SdlError() + ")");
     }
     SDL_GL_MakeCurrent(window, context);
+    // A driver may hand out a later version than asked (Mesa gives ES 3.2 for 3.0); the
+    // engine keeps to what it asked for either way.
     const int version = epoxy_gl_version();
-    if (!epoxy_is_desktop_gl() || version < 45) {
+    if (epoxy_is_desktop_gl() == es || version < (es ? 30 : 45)) {
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
-        return fail("the OpenGL context is version " + std::to_string(version / 10) + "." +
-                    std::to_string(version % 10) + ", 4.5 core is needed");
+        return fail(std::string("the context is ") + (epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ") +
+                    std::to_string(version / 10) + "." + std::to_string(version % 10) + ", " + wanted + " is needed");
     }
 
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
@@ -133,7 +137,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const PlatformOptions& options, b
     p->_offscreen = offscreen || IsOffscreenDriver(SDL_GetCurrentVideoDriver());
     SDL_GL_SetSwapInterval(options.vsync && !p->_offscreen ? 1 : 0);
     p->RefreshDrawableSize();
-    GraphicsDevice::ContextCreated();
+    GraphicsDevice::ContextCreated(options.renderer);
     GraphicsDevice::CheckErrors("context creation");
     return p;
 }

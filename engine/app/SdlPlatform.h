@@ -3,11 +3,11 @@
 
 namespace meadow {
 
-// An SDL2 window (or SDL's offscreen surface when headless) with an OpenGL 4.5 core
-// context loaded through libepoxy. Both paths share every line after SDL_Init.
+// An SDL2 window (or SDL's offscreen surface when headless) with an OpenGL 4.5 core or an
+// OpenGL ES 3.0 context loaded through libepoxy. Both paths share every line after SDL_Init.
 class SdlPlatform final : public Platform {
 public:
-    // Null (with a diagnostic) when SDL, the window or a GL 4.5 core context cannot be had.
+    // Null (with a diagnostic) when SDL, the window or a context of the asked backend cannot be had.
     static std::unique_ptr<SdlPlatform> Open(const PlatformOptions& options, bool offscreen);
     ~SdlPlatform() override;
 

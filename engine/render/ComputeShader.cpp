@@ -18,10 +18,12 @@ struct ComputeShader::Kernels {
     ShaderSource::Compute source;
     std::vector<std::unique_ptr<GlProgram>> programs;
     std::vector<std::uint32_t> failedGeneration;
+    std::uint32_t reportedNoCompute = 0;
 
     GlProgram* Program(int k) {
         const auto i = static_cast<std::size_t>(k);
-        if (!GraphicsDevice::hasGL()) return nullptr;
+        // The gles backend has no compute: the kernels stay source, as without GL.
+        if (!GraphicsDevice::supportsCompute()) return nullptr;
         if (programs[i] && programs[i]->live()) return programs[i].get();
         if (failedGeneration[i] == GraphicsDevice::generation()) return nullptr;
         std::string error;
@@ -72,7 +74,7 @@ std::shared_ptr<ComputeShader> ComputeShader::Find(std::string_view name) {
             k->programs.resize(n);
             k->failedGeneration.assign(n, 0);
             bool ok = true;
-            for (std::size_t i = 0; i < n && ok && GraphicsDevice::hasGL(); ++i) ok = k->Program(static_cast<int>(i)) != nullptr;
+            for (std::size_t i = 0; i < n && ok && GraphicsDevice::supportsCompute(); ++i) ok = k->Program(static_cast<int>(i)) != nullptr;
             if (ok) {
                 result.reset(new ComputeShader());
                 result->_kernels = std::move(k);
@@ -135,6 +137,14 @@ void ComputeShader::SetMatrix(int id, const glm::mat4& m) { _values.SetMatrix(id
 void ComputeShader::Dispatch(int kernel, int groupsX, int groupsY, int groupsZ) {
     if (!ValidKernel(kernel, "Dispatch")) return;
     if (groupsX <= 0 || groupsY <= 0 || groupsZ <= 0) return;
+    if (GraphicsDevice::hasGL() && !GraphicsDevice::supportsCompute()) {
+        if (_kernels->reportedNoCompute != GraphicsDevice::generation()) {
+            _kernels->reportedNoCompute = GraphicsDevice::generation();
+            Log::Diag(_kernels->Label(kernel) + ": the " + GraphicsDevice::backendName() +
+                      " renderer has no compute; nothing is dispatched");
+        }
+        return;
+    }
     GlProgram* p = _kernels->Program(kernel);
     if (!p) return;
     static GLint limit[3] = {0, 0, 0};

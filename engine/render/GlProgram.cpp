@@ -90,14 +90,27 @@ std::unique_ptr<GlProgram> GlProgram::Build(const std::vector<const ShaderStageS
         error = label + ": no GL context";
         return nullptr;
     }
+    const bool es = GraphicsDevice::backend() == RenderBackend::GLES;
+    const ShaderLanguage language = es ? ShaderLanguage::GlslEs300 : ShaderLanguage::Glsl450;
+    const bool compute = std::any_of(stages.begin(), stages.end(),
+                                     [](const ShaderStageSource* st) { return st->stage == ShaderStage::Compute; });
+    if (compute && es) {
+        error = label + ": compute kernels need the gl renderer (OpenGL ES 3.0 has none)";
+        return nullptr;
+    }
     std::vector<GLuint> shaders;
+    std::vector<UniformDefault> defaults, stageDefaults;
     auto cleanup = [&] {
         for (GLuint s : shaders) glDeleteShader(s);
     };
     for (const ShaderStageSource* st : stages) {
         GLuint s = glCreateShader(StageEnum(st->stage));
         shaders.push_back(s);
-        const char* text = st->text.c_str();
+        const std::string emitted = st->Emit(language, &stageDefaults);
+        for (UniformDefault& d : stageDefaults)
+            if (std::none_of(defaults.begin(), defaults.end(), [&](const UniformDefault& o) { return o.name == d.name; }))
+                defaults.push_back(std::move(d));
+        const char* text = emitted.c_str();
         glShaderSource(s, 1, &text, nullptr);
         glCompileShader(s);
         GLint ok = 0;
@@ -123,9 +136,13 @@ std::unique_ptr<GlProgram> GlProgram::Build(const std::vector<const ShaderStageS
         error = label + ": link failed: " + log;
         return nullptr;
     }
+    // Uniforms are set on the program in use; whoever draws next binds their own.
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    glUseProgram(p->_handle);
+    p->SetDefaults(defaults);
     p->Reflect();
-    const bool compute = std::any_of(stages.begin(), stages.end(),
-                                     [](const ShaderStageSource* st) { return st->stage == ShaderStage::Compute; });
+    glUseProgram(static_cast<GLuint>(previous));
     if (compute) {
         GLint wg[3] = {0, 0, 0};
         glGetProgramiv(p->_handle, GL_COMPUTE_WORK_GROUP_SIZE, wg);
@@ -134,25 +151,67 @@ std::unique_ptr<GlProgram> GlProgram::Build(const std::vector<const ShaderStageS
     return p;
 }
 
+void GlProgram::SetDefaults(const std::vector<UniformDefault>& defaults) {
+    GLint count = 0;
+    glGetProgramiv(_handle, GL_ACTIVE_UNIFORMS, &count);
+    char name[256];
+    for (GLint i = 0; i < count && !defaults.empty(); ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(_handle, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        const auto d = std::find_if(defaults.begin(), defaults.end(), [&](const UniformDefault& u) { return u.name == name; });
+        if (d == defaults.end() || d->values.empty()) continue;
+        const GLint location = glGetUniformLocation(_handle, name);
+        if (location < 0) continue;
+        float f[16];
+        for (std::size_t k = 0; k < 16; ++k) f[k] = d->values[d->values.size() == 1 ? 0 : std::min(k, d->values.size() - 1)];
+        // A single number fills a vector, and the diagonal of a matrix.
+        if (d->values.size() == 1 && (type == GL_FLOAT_MAT4 || type == GL_FLOAT_MAT3))
+            for (std::size_t k = 0; k < 16; ++k) f[k] = (type == GL_FLOAT_MAT4 ? k % 5 == 0 : k % 4 == 0 && k < 9) ? d->values[0] : 0.f;
+        GLint iv[4];
+        for (int k = 0; k < 4; ++k) iv[k] = static_cast<GLint>(f[k]);
+        switch (type) {
+        case GL_FLOAT: glUniform1fv(location, 1, f); break;
+        case GL_FLOAT_VEC2: glUniform2fv(location, 1, f); break;
+        case GL_FLOAT_VEC3: glUniform3fv(location, 1, f); break;
+        case GL_FLOAT_VEC4: glUniform4fv(location, 1, f); break;
+        case GL_FLOAT_MAT3: glUniformMatrix3fv(location, 1, GL_FALSE, f); break;
+        case GL_FLOAT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, f); break;
+        case GL_INT:
+        case GL_BOOL: glUniform1iv(location, 1, iv); break;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: glUniform2iv(location, 1, iv); break;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: glUniform3iv(location, 1, iv); break;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4: glUniform4iv(location, 1, iv); break;
+        case GL_UNSIGNED_INT: glUniform1ui(location, static_cast<GLuint>(iv[0])); break;
+        default: break;
+        }
+    }
+}
+
 void GlProgram::Reflect() {
     _builtins.fill(-1);
     GLint count = 0;
-    glGetProgramInterfaceiv(_handle, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+    glGetProgramiv(_handle, GL_ACTIVE_UNIFORMS, &count);
     int nextUnit = 0;
-    std::vector<char> name(256);
+    char name[256];
     for (GLint i = 0; i < count; ++i) {
-        const GLenum props[] = {GL_TYPE, GL_LOCATION, GL_BLOCK_INDEX, GL_NAME_LENGTH};
-        GLint v[4] = {};
-        glGetProgramResourceiv(_handle, GL_UNIFORM, static_cast<GLuint>(i), 4, props, 4, nullptr, v);
-        if (v[2] != -1 || v[1] < 0) continue;  // block members, atomics
-        name.resize(static_cast<std::size_t>(std::max(v[3], 1)));
-        glGetProgramResourceName(_handle, GL_UNIFORM, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), nullptr,
-                                 name.data());
-        std::string n(name.data());
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(_handle, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        const GLuint index = static_cast<GLuint>(i);
+        GLint block = -1;
+        glGetActiveUniformsiv(_handle, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block != -1) continue;  // block members
+        const int location = glGetUniformLocation(_handle, name);
+        if (location < 0) continue;  // atomics
+        std::string n(name);
         if (n.rfind("gl_", 0) == 0) continue;
         if (const std::size_t b = n.find('['); b != std::string::npos) n.resize(b);
-        const auto type = static_cast<GLenum>(v[0]);
-        const int location = v[1];
 
         bool builtin = false;
         for (int b = 0; b < BuiltinCount; ++b)
@@ -161,12 +220,12 @@ void GlProgram::Reflect() {
                 builtin = true;
             }
         if (builtin) {
-            if (n == "_ShadowMap") glProgramUniform1i(_handle, location, kShadowUnit);
+            if (n == "_ShadowMap") glUniform1i(location, kShadowUnit);
             continue;
         }
         if (IsSampler(type)) {
             if (nextUnit == kShadowUnit) ++nextUnit;
-            glProgramUniform1i(_handle, location, nextUnit);
+            glUniform1i(location, nextUnit);
             _samplers.push_back({PropertyId::Of(n), nextUnit++});
             continue;
         }
@@ -199,13 +258,15 @@ void GlProgram::Reflect() {
     }
 
     GLint blocks = 0;
-    glGetProgramInterfaceiv(_handle, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+    glGetProgramiv(_handle, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
     for (GLint i = 0; i < blocks; ++i) {
         char bn[128] = {};
-        glGetProgramResourceName(_handle, GL_UNIFORM_BLOCK, static_cast<GLuint>(i), sizeof(bn), nullptr, bn);
+        glGetActiveUniformBlockName(_handle, static_cast<GLuint>(i), sizeof(bn), nullptr, bn);
         if (std::strcmp(bn, "MeadowFrame") == 0) glUniformBlockBinding(_handle, static_cast<GLuint>(i), kFrameBlockBinding);
     }
 
+    // Storage blocks exist on the gl backend only.
+    if (GraphicsDevice::backend() != RenderBackend::GL) return;
     GLint storage = 0;
     glGetProgramInterfaceiv(_handle, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storage);
     for (GLint i = 0; i < storage; ++i) {
@@ -228,6 +289,7 @@ void GlProgram::Use() const {
 }
 
 void GlProgram::ApplyValues(const PropertyBlock& block) const {
+    // Sent with glUniform*: the program must be the one in use.
     if (!live() || block.version() == _sentVersion) return;
     _sentVersion = block.version();
     for (const Uniform& u : _uniforms) {
@@ -235,35 +297,35 @@ void GlProgram::ApplyValues(const PropertyBlock& block) const {
         const PropertyBlock::Value& v = pv ? *pv : u.initial;
         const glm::vec4 vec = v.v();
         switch (u.type) {
-        case GL_FLOAT: glProgramUniform1f(_handle, u.location, v.f()); break;
-        case GL_FLOAT_VEC2: glProgramUniform2f(_handle, u.location, vec.x, vec.y); break;
-        case GL_FLOAT_VEC3: glProgramUniform3f(_handle, u.location, vec.x, vec.y, vec.z); break;
-        case GL_FLOAT_VEC4: glProgramUniform4f(_handle, u.location, vec.x, vec.y, vec.z, vec.w); break;
+        case GL_FLOAT: glUniform1f(u.location, v.f()); break;
+        case GL_FLOAT_VEC2: glUniform2f(u.location, vec.x, vec.y); break;
+        case GL_FLOAT_VEC3: glUniform3f(u.location, vec.x, vec.y, vec.z); break;
+        case GL_FLOAT_VEC4: glUniform4f(u.location, vec.x, vec.y, vec.z, vec.w); break;
         case GL_INT:
         case GL_BOOL:
-            glProgramUniform1i(_handle, u.location, v.kind == PropertyBlock::Kind::Int ? v.i : static_cast<int>(v.f()));
+            glUniform1i(u.location, v.kind == PropertyBlock::Kind::Int ? v.i : static_cast<int>(v.f()));
             break;
         case GL_UNSIGNED_INT:
-            glProgramUniform1ui(_handle, u.location,
+            glUniform1ui(u.location,
                                 static_cast<GLuint>(v.kind == PropertyBlock::Kind::Int ? v.i : static_cast<int>(v.f())));
             break;
         case GL_INT_VEC2:
-        case GL_BOOL_VEC2: glProgramUniform2i(_handle, u.location, static_cast<int>(vec.x), static_cast<int>(vec.y)); break;
+        case GL_BOOL_VEC2: glUniform2i(u.location, static_cast<int>(vec.x), static_cast<int>(vec.y)); break;
         case GL_INT_VEC3:
         case GL_BOOL_VEC3:
-            glProgramUniform3i(_handle, u.location, static_cast<int>(vec.x), static_cast<int>(vec.y), static_cast<int>(vec.z));
+            glUniform3i(u.location, static_cast<int>(vec.x), static_cast<int>(vec.y), static_cast<int>(vec.z));
             break;
         case GL_INT_VEC4:
         case GL_BOOL_VEC4:
-            glProgramUniform4i(_handle, u.location, static_cast<int>(vec.x), static_cast<int>(vec.y), static_cast<int>(vec.z),
+            glUniform4i(u.location, static_cast<int>(vec.x), static_cast<int>(vec.y), static_cast<int>(vec.z),
                                static_cast<int>(vec.w));
             break;
-        case GL_FLOAT_MAT4: glProgramUniformMatrix4fv(_handle, u.location, 1, GL_FALSE, glm::value_ptr(v.m)); break;
+        case GL_FLOAT_MAT4: glUniformMatrix4fv(u.location, 1, GL_FALSE, glm::value_ptr(v.m)); break;
         case GL_FLOAT_MAT3: {
             float m3[9];
             for (int c = 0; c < 3; ++c)
                 for (int r = 0; r < 3; ++r) m3[c * 3 + r] = v.m[c][r];
-            glProgramUniformMatrix3fv(_handle, u.location, 1, GL_FALSE, m3);
+            glUniformMatrix3fv(u.location, 1, GL_FALSE, m3);
             break;
         }
         default: break;

@@ -37,7 +37,8 @@ public:
     std::array<int, 3> workGroupSize() const { return _workGroup; }
 
     void Use() const;
-    // Sends every declared uniform: the block's value, or the program's default.
+    // Sends every declared uniform to this program, which must be the one in use: the
+    // block's value, or the program's default.
     void ApplyValues(const PropertyBlock& block) const;
     // Binds each sampler's texture from the block (white where none is set).
     void ApplyTextures(const PropertyBlock& block) const;
@@ -51,6 +52,9 @@ public:
 
 private:
     GlProgram() = default;
+    // Both on the program in use: the values of initialisers the dialect could not carry,
+    // then what the program declares.
+    void SetDefaults(const std::vector<UniformDefault>& defaults);
     void Reflect();
 
     struct Uniform {

@@ -30,6 +30,14 @@ void Graphics::DrawProcedural(std::shared_ptr<Material> material, const Aabb& bo
         r->DrawProcedural(std::move(material), bounds, topology, vertexCount, instanceCount);
 }
 
+void Graphics::DrawProceduralInstanced(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                       std::shared_ptr<GraphicsBuffer> indices, std::shared_ptr<GraphicsBuffer> instances,
+                                       int instanceCount, bool castShadows, bool receiveShadows, int layer) {
+    if (RenderSystem* r = Target("DrawProceduralInstanced"))
+        r->DrawProceduralInstanced(std::move(material), bounds, topology, std::move(indices), std::move(instances),
+                                   instanceCount, castShadows, receiveShadows, layer);
+}
+
 void Graphics::DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& localToWorld, std::shared_ptr<Material> material,
                         int layer, int submesh) {
     if (RenderSystem* r = Target("DrawMesh")) r->DrawMesh(std::move(mesh), localToWorld, std::move(material), layer, submesh);

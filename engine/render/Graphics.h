@@ -24,6 +24,11 @@ public:
                                        bool receiveShadows = true, int layer = 0);
     static void DrawProcedural(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
                                int vertexCount, int instanceCount = 1);
+    // Instances of an indexed vertex list with per-instance attributes (both backends).
+    static void DrawProceduralInstanced(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                        std::shared_ptr<GraphicsBuffer> indices,
+                                        std::shared_ptr<GraphicsBuffer> instances, int instanceCount,
+                                        bool castShadows = true, bool receiveShadows = true, int layer = 0);
     static void DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& localToWorld, std::shared_ptr<Material> material,
                          int layer = 0, int submesh = 0);
 };

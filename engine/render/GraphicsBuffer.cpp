@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/render/GraphicsDevice.h"
@@ -18,23 +19,45 @@ GraphicsBuffer::GraphicsBuffer(std::uint32_t target, int count, int stride)
         return;
     }
     _valid = true;
-    if (!GraphicsDevice::hasGL()) {
+    const bool gpuKind = GraphicsDevice::backend() == RenderBackend::GL || (target & (Vertex | Index)) != 0;
+    if (!GraphicsDevice::hasGL() || !gpuKind) {
         // The bytes are made at the first write: until then every read gives zeros, and a
         // buffer nothing writes (a kernel's output in a run with no GL) costs no memory.
         _onCpu = true;
         return;
     }
     _generation = GraphicsDevice::generation();
-    glCreateBuffers(1, &_handle);
-    glNamedBufferStorage(_handle, static_cast<GLsizeiptr>(sizeInBytes()), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    glGenBuffers(1, &_handle);
+    const GLenum at = BindForCopy();
     // Fresh storage is zeroed so a kernel that reads before anyone writes sees zeros.
     const std::uint32_t zero = 0;
-    glClearNamedBufferData(_handle, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
+    if (GraphicsDevice::backend() == RenderBackend::GL) {
+        glBufferData(at, static_cast<GLsizeiptr>(sizeInBytes()), nullptr, GL_DYNAMIC_DRAW);
+        glClearBufferData(at, GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
+    } else {
+        const std::vector<std::uint8_t> zeros(sizeInBytes(), 0);
+        glBufferData(at, static_cast<GLsizeiptr>(sizeInBytes()), zeros.data(), GL_DYNAMIC_DRAW);
+    }
     if (hasCounter()) {
-        glCreateBuffers(1, &_counter);
-        glNamedBufferStorage(_counter, sizeof(std::uint32_t), &zero, GL_DYNAMIC_STORAGE_BIT);
+        glGenBuffers(1, &_counter);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, _counter);
+        glBufferData(GL_COPY_WRITE_BUFFER, sizeof(std::uint32_t), &zero, GL_DYNAMIC_DRAW);
     }
 }
+
+unsigned GraphicsBuffer::BindForCopy() const {
+    // An index buffer keeps to the element target (WebGL never lets it serve as another);
+    // binding it with no vertex array bound leaves every draw's arrays as they are.
+    if (_target & Index) {
+        glBindVertexArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _handle);
+        return GL_ELEMENT_ARRAY_BUFFER;
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, _handle);
+    return GL_COPY_WRITE_BUFFER;
+}
+
+std::uint32_t GraphicsBuffer::handle() const { return live() ? _handle : 0; }
 
 GraphicsBuffer::~GraphicsBuffer() { Release(); }
 
@@ -76,7 +99,7 @@ void GraphicsBuffer::SetData(const void* data, std::size_t bytes, int firstEleme
         std::memcpy(CpuBytes() + offset, data, bytes);
         return;
     }
-    if (live()) glNamedBufferSubData(_handle, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    if (live()) glBufferSubData(BindForCopy(), static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
 }
 
 void GraphicsBuffer::GetData(void* out, std::size_t bytes, int firstElement) const {
@@ -95,8 +118,13 @@ void GraphicsBuffer::GetData(void* out, std::size_t bytes, int firstElement) con
         std::memset(out, 0, bytes);
         return;
     }
-    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glGetNamedBufferSubData(_handle, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), out);
+    if (GraphicsDevice::supportsCompute()) glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    const GLenum at = BindForCopy();
+    // Mapping for reading is what OpenGL ES offers; desktop GL reads the same way.
+    const void* mapped = glMapBufferRange(at, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), GL_MAP_READ_BIT);
+    if (mapped) std::memcpy(out, mapped, bytes);
+    else std::memset(out, 0, bytes);
+    glUnmapBuffer(at);
 }
 
 void GraphicsBuffer::SetCounterValue(std::uint32_t value) {
@@ -108,7 +136,10 @@ void GraphicsBuffer::SetCounterValue(std::uint32_t value) {
         _cpuCounter = value;
         return;
     }
-    if (live()) glNamedBufferSubData(_counter, 0, sizeof(value), &value);
+    if (live()) {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, _counter);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, 0, sizeof(value), &value);
+    }
 }
 
 std::uint32_t GraphicsBuffer::GetCounterValue() const {
@@ -116,7 +147,8 @@ std::uint32_t GraphicsBuffer::GetCounterValue() const {
     if (!live()) return _cpuCounter;
     std::uint32_t v = 0;
     glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    glGetNamedBufferSubData(_counter, 0, sizeof(v), &v);
+    glBindBuffer(GL_COPY_READ_BUFFER, _counter);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, 0, sizeof(v), &v);
     return v;
 }
 
@@ -133,7 +165,9 @@ void GraphicsBuffer::CopyCount(const GraphicsBuffer& src, GraphicsBuffer& dst, i
     }
     if (src.live() && dst.live()) {
         glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-        glCopyNamedBufferSubData(src._counter, dst._handle, 0, dstOffsetBytes, 4);
+        glBindBuffer(GL_COPY_READ_BUFFER, src._counter);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, dst._handle);
+        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, dstOffsetBytes, 4);
     }
 }
 

@@ -25,8 +25,12 @@ namespace meadow {
 //
 // IndirectArguments buffers hold draw arguments: four 32-bit ints per draw (vertex count,
 // instance count, start vertex, start instance), read by Graphics::DrawProceduralIndirect.
+// Vertex buffers feed per-instance attributes and Index buffers hold 32-bit indices, for
+// RenderSystem::DrawProceduralInstanced: these two are what the gles backend (which has no
+// storage buffers) makes on the GPU.
 // Without a GL context the bytes live on the CPU, so logic-only runs can still fill and read
-// arguments; dispatches and draws then do nothing.
+// arguments; dispatches and draws then do nothing. On the gles backend the kinds it cannot
+// use on the GPU live on the CPU the same way.
 class GraphicsBuffer {
 public:
     enum Target : std::uint32_t {
@@ -35,6 +39,8 @@ public:
         Counter = 1u << 2,
         IndirectArguments = 1u << 3,
         Raw = 1u << 4,
+        Vertex = 1u << 5,
+        Index = 1u << 6,
     };
 
     // `target` is a combination of Target bits. A stride that is not a positive multiple of
@@ -91,9 +97,13 @@ public:
     void BindStorage(std::uint32_t binding) const;
     void BindCounter(std::uint32_t binding) const;
     void BindIndirect() const;
+    // The GL buffer, 0 when it has none (no context, or the bytes live on the CPU).
+    std::uint32_t handle() const;
 
 private:
     bool live() const;
+    // Binds the GL buffer where it can be written or read without touching draw state.
+    unsigned BindForCopy() const;
     std::uint32_t _target;
     int _count;
     int _stride;

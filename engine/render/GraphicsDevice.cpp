@@ -9,6 +9,7 @@
 namespace meadow {
 namespace {
 bool g_hasGL = false;
+RenderBackend g_backend = RenderBackend::GL;
 std::uint32_t g_generation = 1;
 
 const char* SourceName(GLenum source) {
@@ -54,17 +55,31 @@ const char* ErrorName(GLenum e) {
 bool GraphicsDevice::hasGL() { return g_hasGL; }
 std::uint32_t GraphicsDevice::generation() { return g_generation; }
 
-void GraphicsDevice::ContextCreated() {
+RenderBackend GraphicsDevice::backend() { return g_backend; }
+
+const char* GraphicsDevice::BackendName(RenderBackend b) { return b == RenderBackend::GLES ? "gles" : "gl"; }
+const char* GraphicsDevice::backendName() { return BackendName(g_backend); }
+
+bool GraphicsDevice::ParseBackend(std::string_view name, RenderBackend& out) {
+    if (name == "gl") out = RenderBackend::GL;
+    else if (name == "gles") out = RenderBackend::GLES;
+    else return false;
+    return true;
+}
+
+void GraphicsDevice::ContextCreated(RenderBackend backend) {
     ++g_generation;
     g_hasGL = true;
-    if (epoxy_has_gl_extension("GL_KHR_debug") || epoxy_gl_version() >= 43) {
+    g_backend = backend;
+    if (epoxy_has_gl_extension("GL_KHR_debug") || (backend == RenderBackend::GL && epoxy_gl_version() >= 43)) {
         glEnable(GL_DEBUG_OUTPUT);
         glDebugMessageCallback(OnDebugMessage, nullptr);
     }
     // Defaults every pass relies on: clockwise front faces (meshes wind clockwise seen from
     // the front, x right and y up on screen), and the values a mesh without a channel reads.
     glFrontFace(GL_CW);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+    // OpenGL ES always takes the point size from the vertex shader.
+    if (backend == RenderBackend::GL) glEnable(GL_PROGRAM_POINT_SIZE);
     glVertexAttrib3f(1, 0.f, 1.f, 0.f);       // normal
     glVertexAttrib4f(2, 1.f, 1.f, 1.f, 1.f);  // colour
     glVertexAttrib2f(3, 0.f, 0.f);            // uv0

@@ -338,12 +338,16 @@ bool Mesh::PrepareForDraw() {
     if (!g.live()) {
         g.Release();
         g.generation = GraphicsDevice::generation();
-        glCreateVertexArrays(1, &g.vao);
-        glCreateBuffers(1, &g.vbo);
-        glCreateBuffers(1, &g.ebo);
-        glVertexArrayElementBuffer(g.vao, g.ebo);
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
         _verticesDirty = _indicesDirty = true;
     }
+    // Bind-based (both backends have it): the arrays are set up on the mesh's own vertex array.
+    const bool upload = _verticesDirty || _indicesDirty;
+    if (upload) glBindVertexArray(g.vao);
     const std::size_t n = _positions.size();
     if (_verticesDirty) {
         // One buffer, the channels interleaved at fixed offsets within a vertex: every mesh with
@@ -373,28 +377,30 @@ bool Mesh::PrepareForDraw() {
         if (total > g.vboCapacity) {
             g.vboCapacity = total + total / 4;
             ++_gpuAllocations;
-            glNamedBufferData(g.vbo, static_cast<GLsizeiptr>(g.vboCapacity), nullptr, GL_DYNAMIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vboCapacity), nullptr, GL_DYNAMIC_DRAW);
         }
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         auto* out = static_cast<std::byte*>(
-            glMapNamedBufferRange(g.vbo, 0, static_cast<GLsizeiptr>(total), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+            glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(total), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
         if (!out) {
             Log::Diag("mesh '" + name + "': its vertex buffer cannot be written");
+            glBindVertexArray(0);
             return false;
         }
         std::size_t offset = 0;
         for (const Channel& c : channels) {
             if (c.size == 0) {
-                glDisableVertexArrayAttrib(g.vao, c.location);
+                glDisableVertexAttribArray(c.location);
                 continue;
             }
             for (std::size_t i = 0; i < n; ++i) std::memcpy(out + i * stride + offset, c.data + i * c.size, c.size);
-            glEnableVertexArrayAttrib(g.vao, c.location);
-            glVertexArrayAttribFormat(g.vao, c.location, c.components, GL_FLOAT, GL_FALSE, static_cast<GLuint>(offset));
-            glVertexArrayAttribBinding(g.vao, c.location, 0);
+            glEnableVertexAttribArray(c.location);
+            glVertexAttribPointer(c.location, c.components, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                                  reinterpret_cast<const void*>(offset));
             offset += c.size;
         }
-        glUnmapNamedBuffer(g.vbo);
-        glVertexArrayVertexBuffer(g.vao, 0, g.vbo, 0, static_cast<GLsizei>(stride));
+        glUnmapBuffer(GL_ARRAY_BUFFER);
         _verticesDirty = false;
     }
     if (_indicesDirty) {
@@ -403,13 +409,13 @@ bool Mesh::PrepareForDraw() {
         if (total * sizeof(std::uint32_t) > g.eboCapacity) {
             g.eboCapacity = total * sizeof(std::uint32_t) + total;
             ++_gpuAllocations;
-            glNamedBufferData(g.ebo, static_cast<GLsizeiptr>(g.eboCapacity), nullptr, GL_DYNAMIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.eboCapacity), nullptr, GL_DYNAMIC_DRAW);
         }
         g.ranges.clear();
         std::size_t offset = 0;
         for (const Submesh& s : _submeshes) {
             if (!s.indices.empty())
-                glNamedBufferSubData(g.ebo, static_cast<GLintptr>(offset * sizeof(std::uint32_t)),
+                glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(std::uint32_t)),
                                      static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint32_t)),
                                      s.indices.data());
             g.ranges.push_back({offset, static_cast<GLsizei>(s.indices.size()), ModeOf(s.topology)});
@@ -417,6 +423,7 @@ bool Mesh::PrepareForDraw() {
         }
         _indicesDirty = false;
     }
+    if (upload) glBindVertexArray(0);
     return true;
 }
 

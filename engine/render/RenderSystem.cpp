@@ -107,7 +107,8 @@ struct Frustum {
 struct RenderSystem::Queued {
     std::shared_ptr<Material> material;
     std::shared_ptr<Mesh> mesh;
-    std::shared_ptr<GraphicsBuffer> args;
+    std::shared_ptr<GraphicsBuffer> args;       // indirect arguments, or the indices of an instanced draw
+    std::shared_ptr<GraphicsBuffer> instances;  // per-instance attributes
     glm::mat4 matrix{1.f};
     Aabb bounds;
     MeshTopology topology = MeshTopology::Triangles;
@@ -130,6 +131,7 @@ struct RenderSystem::Gpu {
     GLuint shadowTex = 0;
     int shadowSize = 0;
     GLuint particleVao = 0;
+    GLuint instanceVao = 0;  // per-instance attributes of DrawProceduralInstanced
     GLuint particleVbo = 0;
     std::size_t particleCapacity = 0;
     std::vector<ParticleInstance> particleData;
@@ -147,21 +149,28 @@ struct RenderSystem::Gpu {
     bool live() const { return generation == GraphicsDevice::generation() && GraphicsDevice::hasGL(); }
 
     void Create() {
+        // Bind-based calls throughout: what OpenGL ES 3.0 and desktop GL share.
         generation = GraphicsDevice::generation();
-        glCreateBuffers(1, &frameUbo);
-        glNamedBufferData(frameUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
-        glCreateBuffers(1, &shadowUbo);
-        glNamedBufferData(shadowUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
-        glCreateVertexArrays(1, &emptyVao);
-        glCreateVertexArrays(1, &particleVao);
-        glCreateBuffers(1, &particleVbo);
+        glGenBuffers(1, &frameUbo);
+        glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+        glGenBuffers(1, &shadowUbo);
+        glBindBuffer(GL_UNIFORM_BUFFER, shadowUbo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+        glGenVertexArrays(1, &emptyVao);
+        glGenVertexArrays(1, &particleVao);
+        glGenVertexArrays(1, &instanceVao);
+        glGenBuffers(1, &particleVbo);
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
         for (GLuint loc : {5u, 6u}) {
-            glEnableVertexArrayAttrib(particleVao, loc);
-            glVertexArrayAttribFormat(particleVao, loc, 4, GL_FLOAT, GL_FALSE, loc == 5 ? 0 : 16);
-            glVertexArrayAttribBinding(particleVao, loc, 0);
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(loc == 5 ? 0 : 16)));
+            glVertexAttribDivisor(loc, 1);
         }
-        glVertexArrayBindingDivisor(particleVao, 0, 1);
-        glCreateFramebuffers(1, &shadowFbo);
+        glBindVertexArray(0);
+        glGenFramebuffers(1, &shadowFbo);
         EnsureShadowMap(1);
         stateKnown = false;
     }
@@ -169,19 +178,23 @@ struct RenderSystem::Gpu {
     void EnsureShadowMap(int size) {
         if (size == shadowSize) return;
         if (shadowTex) glDeleteTextures(1, &shadowTex);
-        glCreateTextures(GL_TEXTURE_2D, 1, &shadowTex);
-        glTextureStorage2D(shadowTex, 1, GL_DEPTH_COMPONENT24, size, size);
-        glTextureParameteri(shadowTex, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(shadowTex, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTextureParameteri(shadowTex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTextureParameteri(shadowTex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        const float border[4] = {1.f, 1.f, 1.f, 1.f};
-        glTextureParameterfv(shadowTex, GL_TEXTURE_BORDER_COLOR, border);
-        glTextureParameteri(shadowTex, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTextureParameteri(shadowTex, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glNamedFramebufferTexture(shadowFbo, GL_DEPTH_ATTACHMENT, shadowTex, 0);
-        glNamedFramebufferDrawBuffer(shadowFbo, GL_NONE);
-        glNamedFramebufferReadBuffer(shadowFbo, GL_NONE);
+        glGenTextures(1, &shadowTex);
+        glActiveTexture(GL_TEXTURE0 + GlProgram::kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, size, size);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // OpenGL ES has no border colour; the shaders treat points off the map as lit.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         shadowSize = size;
     }
 
@@ -189,13 +202,13 @@ struct RenderSystem::Gpu {
         if (live()) {
             GLuint buffers[] = {frameUbo, shadowUbo, particleVbo};
             glDeleteBuffers(3, buffers);
-            GLuint vaos[] = {emptyVao, particleVao};
-            glDeleteVertexArrays(2, vaos);
+            GLuint vaos[] = {emptyVao, particleVao, instanceVao};
+            glDeleteVertexArrays(3, vaos);
             glDeleteFramebuffers(1, &shadowFbo);
             glDeleteTextures(1, &shadowTex);
         }
         generation = 0;
-        frameUbo = shadowUbo = emptyVao = shadowFbo = shadowTex = particleVao = particleVbo = 0;
+        frameUbo = shadowUbo = emptyVao = shadowFbo = shadowTex = particleVao = particleVbo = instanceVao = 0;
         shadowSize = 0;
         particleCapacity = 0;
         stateKnown = false;
@@ -290,6 +303,15 @@ void RenderSystem::DrawProceduralIndirect(std::shared_ptr<Material> material, co
                                           std::shared_ptr<GraphicsBuffer> args, int argsOffset, bool castShadows,
                                           bool receiveShadows, int layer) {
     if (!material || !args) return;
+    if (GraphicsDevice::hasGL() && !GraphicsDevice::supportsCompute()) {
+        static std::uint32_t reported = 0;
+        if (reported != GraphicsDevice::generation()) {
+            reported = GraphicsDevice::generation();
+            Log::Diag(std::string("DrawProceduralIndirect: the ") + GraphicsDevice::backendName() +
+                      " renderer has no indirect draws; the draw is dropped");
+        }
+        return;
+    }
     if (!(args->target() & GraphicsBuffer::IndirectArguments) || argsOffset < 0 || argsOffset % 4 != 0 ||
         static_cast<std::size_t>(argsOffset) + 16 > args->sizeInBytes()) {
         Log::Diag("DrawProceduralIndirect: buffer '" + args->name + "' holds no 16-byte argument block at byte " +
@@ -303,6 +325,31 @@ void RenderSystem::DrawProceduralIndirect(std::shared_ptr<Material> material, co
     q.topology = topology;
     q.argsOffset = argsOffset;
     q.indirect = true;
+    q.castShadows = castShadows;
+    q.receiveShadows = receiveShadows;
+    q.layer = layer;
+    _queue.push_back(std::move(q));
+}
+
+void RenderSystem::DrawProceduralInstanced(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                           std::shared_ptr<GraphicsBuffer> indices,
+                                           std::shared_ptr<GraphicsBuffer> instances, int instanceCount,
+                                           bool castShadows, bool receiveShadows, int layer) {
+    if (!material || !indices || !instances || instanceCount <= 0) return;
+    if (!(indices->target() & GraphicsBuffer::Index) || indices->stride() != 4 ||
+        !(instances->target() & GraphicsBuffer::Vertex) || instanceCount > instances->count()) {
+        Log::Diag("DrawProceduralInstanced: '" + indices->name + "' must be an Index buffer of 4-byte indices and '" +
+                  instances->name + "' a Vertex buffer of at least " + std::to_string(instanceCount) + " elements");
+        return;
+    }
+    Queued q;
+    q.material = std::move(material);
+    q.args = std::move(indices);
+    q.instances = std::move(instances);
+    q.bounds = bounds;
+    q.topology = topology;
+    q.vertexCount = q.args->count();
+    q.instanceCount = instanceCount;
     q.castShadows = castShadows;
     q.receiveShadows = receiveShadows;
     q.layer = layer;
@@ -370,7 +417,7 @@ void RenderSystem::Render() {
     // Whatever drew after the last frame (the UI) may have changed shared state: set what
     // this pass relies on.
     glFrontFace(GL_CW);
-    glEnable(GL_PROGRAM_POINT_SIZE);
+    if (GraphicsDevice::backend() == RenderBackend::GL) glEnable(GL_PROGRAM_POINT_SIZE);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -394,9 +441,11 @@ void RenderSystem::Render() {
         const std::size_t bytes = g.particleData.size() * sizeof(ParticleInstance);
         if (bytes > g.particleCapacity) {
             g.particleCapacity = bytes * 2;
-            glNamedBufferData(g.particleVbo, static_cast<GLsizeiptr>(g.particleCapacity), nullptr, GL_STREAM_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.particleCapacity), nullptr, GL_STREAM_DRAW);
         }
-        glNamedBufferSubData(g.particleVbo, 0, static_cast<GLsizeiptr>(bytes), g.particleData.data());
+        glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.particleData.data());
     }
 
     auto& cams = g.cameras;
@@ -545,30 +594,52 @@ void RenderSystem::RenderCamera(Camera& camera) {
         prog->ApplyTextures(props);
         prog->ApplyBuffers(props, "material", it.material->name);
         if (const int loc = prog->builtin(GlProgram::ObjectToWorld); loc >= 0)
-            glProgramUniformMatrix4fv(prog->handle(), loc, 1, GL_FALSE, glm::value_ptr(it.matrix));
+            glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(it.matrix));
         if (const int loc = prog->builtin(GlProgram::WorldToObject); loc >= 0) {
             const glm::mat4 inv = glm::inverse(it.matrix);
-            glProgramUniformMatrix4fv(prog->handle(), loc, 1, GL_FALSE, glm::value_ptr(inv));
+            glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(inv));
         }
         if (const int loc = prog->builtin(GlProgram::NormalMatrix); loc >= 0) {
             const glm::mat3 nm = NormalMatrix(it.matrix);
-            glProgramUniformMatrix3fv(prog->handle(), loc, 1, GL_FALSE, glm::value_ptr(nm));
+            glUniformMatrix3fv(loc, 1, GL_FALSE, glm::value_ptr(nm));
         }
         if (const int loc = prog->builtin(GlProgram::ReceiveShadows); loc >= 0)
-            glProgramUniform1f(prog->handle(), loc, it.receiveShadows ? 1.f : 0.f);
+            glUniform1f(loc, it.receiveShadows ? 1.f : 0.f);
 
         if (it.particleCount > 0) {
             glBindVertexArray(g.particleVao);
-            glVertexArrayVertexBuffer(g.particleVao, 0, g.particleVbo,
-                                      static_cast<GLintptr>(static_cast<std::size_t>(it.particleFirst) * sizeof(ParticleInstance)),
-                                      sizeof(ParticleInstance));
+            glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
+            const std::size_t first = static_cast<std::size_t>(it.particleFirst) * sizeof(ParticleInstance);
+            for (GLuint loc : {5u, 6u})
+                glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                                      reinterpret_cast<const void*>(first + (loc == 5 ? 0 : 16)));
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, it.particleCount);
         } else if (it.mesh) {
             it.mesh->DrawSubmesh(it.submesh);
         } else if (it.queued) {
             const Queued& q = *static_cast<const Queued*>(it.queued);
             glBindVertexArray(g.emptyVao);
-            if (q.indirect) {
+            if (q.instances) {
+                const GLuint vbo = q.instances->handle(), ibo = q.args->handle();
+                if (!vbo || !ibo) return;
+                glBindVertexArray(g.instanceVao);
+                glBindBuffer(GL_ARRAY_BUFFER, vbo);
+                const int stride = q.instances->stride();
+                for (int k = 0; k < 4; ++k) {
+                    const auto loc = static_cast<GLuint>(kInstanceAttribute + k);
+                    const int floats = std::min(4, (stride - 16 * k) / 4);
+                    if (floats <= 0) {
+                        glDisableVertexAttribArray(loc);
+                        continue;
+                    }
+                    glEnableVertexAttribArray(loc);
+                    glVertexAttribPointer(loc, floats, GL_FLOAT, GL_FALSE, stride,
+                                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(16 * k)));
+                    glVertexAttribDivisor(loc, 1);
+                }
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+                glDrawElementsInstanced(ModeOf(q.topology), q.vertexCount, GL_UNSIGNED_INT, nullptr, q.instanceCount);
+            } else if (q.indirect) {
                 if (!q.args->IsValid()) return;
                 q.args->BindIndirect();
                 glDrawArraysIndirect(ModeOf(q.topology), reinterpret_cast<const void*>(static_cast<std::uintptr_t>(q.argsOffset)));
@@ -622,7 +693,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
         sb.projection = lightProj;
         sb.viewProj = lightVP;
         sb.cameraPos = glm::vec4(center - dir * back, 1.f);
-        glNamedBufferSubData(g.shadowUbo, 0, sizeof(FrameBlock), &sb);
+        glBindBuffer(GL_UNIFORM_BUFFER, g.shadowUbo);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &sb);
         glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.shadowUbo);
 
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
@@ -648,12 +720,14 @@ void RenderSystem::RenderCamera(Camera& camera) {
     }
 
     // Main view.
-    glNamedBufferSubData(g.frameUbo, 0, sizeof(FrameBlock), &fb);
+    glBindBuffer(GL_UNIFORM_BUFFER, g.frameUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &fb);
     glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.frameUbo);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
     glEnable(GL_DEPTH_TEST);
-    glBindTextureUnit(GlProgram::kShadowUnit, g.shadowTex);
+    glActiveTexture(GL_TEXTURE0 + GlProgram::kShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, g.shadowTex);
     if (camera.clearFlags != Camera::ClearFlags::Nothing) {
         glDepthMask(GL_TRUE);
         g.stateKnown = false;

@@ -46,7 +46,8 @@ public:
 
     // Queued for this frame's drawing (or the next frame's, once this frame has drawn).
     // Procedural draws have no vertex input: the vertex shader reads gl_VertexID and
-    // gl_InstanceID. The arguments block is four 32-bit ints at `argsOffset`: vertex count,
+    // gl_InstanceID. Indirect draws need the gl backend (elsewhere they are dropped, with a
+    // diagnostic once). The arguments block is four 32-bit ints at `argsOffset`: vertex count,
     // instance count, start vertex, start instance. `bounds` (world space) decides visibility.
     void DrawProceduralIndirect(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
                                 std::shared_ptr<GraphicsBuffer> args, int argsOffset = 0, bool castShadows = true,
@@ -55,6 +56,15 @@ public:
                         int instanceCount = 1, bool castShadows = true, bool receiveShadows = true, int layer = 0);
     void DrawMesh(std::shared_ptr<Mesh> mesh, const glm::mat4& localToWorld, std::shared_ptr<Material> material,
                   int layer = 0, int submesh = 0, bool castShadows = true, bool receiveShadows = true);
+    // Instanced draw that both backends have: `instanceCount` instances of the vertices
+    // `indices` (a GraphicsBuffer of the Index kind, 32-bit) lists, in order; the vertex shader
+    // reads gl_VertexID (the index) and per-instance attributes. Element i of `instances` (a
+    // Vertex buffer) feeds instance i: its floats, four at a time, are the attributes from
+    // location kInstanceAttribute on (the last one takes what is left of the stride).
+    static constexpr int kInstanceAttribute = 8;
+    void DrawProceduralInstanced(std::shared_ptr<Material> material, const Aabb& bounds, MeshTopology topology,
+                                 std::shared_ptr<GraphicsBuffer> indices, std::shared_ptr<GraphicsBuffer> instances,
+                                 int instanceCount, bool castShadows = true, bool receiveShadows = true, int layer = 0);
 
     // Writes the frame's back buffer (with whatever drew after this system) to a PNG at the
     // end of the frame.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "engine/assets/Assets.h"
+#include "engine/render/GraphicsDevice.h"
 
 namespace meadow {
 namespace fs = std::filesystem;
@@ -123,7 +125,109 @@ std::string Where(const std::vector<std::string>& files, const Line& l) {
     return files[static_cast<std::size_t>(l.file)] + ":" + std::to_string(l.line);
 }
 
+// The engine's first lines of every stage, in the GLSL 4.50 form; Emit swaps them line for line.
+void AppendPreamble(ShaderStageSource& s) {
+    Append(s, "#version 450 core", -1, 0);
+    Append(s, "#define MEADOW_GL 1", -1, 0);
+    Append(s, "", -1, 0);  // the default precisions of GLSL ES
+}
+
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The numbers of a constant initialiser: "1.0", "-2", "true", "vec4(0.5, 1.0, 0.0, 1.0)".
+bool ParseInitialiser(std::string_view text, std::vector<float>& out) {
+    out.clear();
+    std::size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    skipSpace();
+    if (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) {
+        std::size_t j = i;
+        while (j < text.size() && IsIdentChar(text[j])) ++j;
+        const std::string_view word = text.substr(i, j - i);
+        if (word == "true" || word == "false") {
+            out.push_back(word == "true" ? 1.f : 0.f);
+            i = j;
+            skipSpace();
+            return i == text.size();
+        }
+        i = j;
+        skipSpace();
+        if (i >= text.size() || text[i] != '(') return false;
+        ++i;
+        const std::size_t close = text.rfind(')');
+        if (close == std::string_view::npos || close < i) return false;
+        std::string_view inner = text.substr(i, close - i);
+        std::size_t k = 0;
+        while (k <= inner.size()) {
+            std::size_t comma = inner.find(',', k);
+            if (comma == std::string_view::npos) comma = inner.size();
+            std::vector<float> one;
+            if (!ParseInitialiser(inner.substr(k, comma - k), one) || one.size() != 1) return false;
+            out.push_back(one[0]);
+            k = comma + 1;
+        }
+        return !out.empty();
+    }
+    std::string number(text.substr(i));
+    while (!number.empty() && std::isspace(static_cast<unsigned char>(number.back()))) number.pop_back();
+    if (!number.empty() && (number.back() == 'u' || number.back() == 'U' || number.back() == 'f' || number.back() == 'F'))
+        number.pop_back();
+    if (number.empty()) return false;
+    char* end = nullptr;
+    const float v = std::strtof(number.c_str(), &end);
+    if (end != number.c_str() + number.size()) return false;
+    out.push_back(v);
+    return true;
+}
+
+// Cuts " = value" from a line declaring one uniform with an initialiser; the line keeps its
+// place (and the comment after it) so that line numbers stay true.
+void CutInitialiser(std::string& line, std::vector<UniformDefault>* defaults) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 8, "uniform ") != 0) return;
+    const std::size_t eq = line.find('=', start);
+    const std::size_t semi = line.find(';', start);
+    if (eq == std::string::npos || semi == std::string::npos || eq > semi) return;
+    std::size_t nameEnd = eq;
+    while (nameEnd > start && std::isspace(static_cast<unsigned char>(line[nameEnd - 1]))) --nameEnd;
+    std::size_t nameStart = nameEnd;
+    while (nameStart > start && IsIdentChar(line[nameStart - 1])) --nameStart;
+    UniformDefault d;
+    d.name = line.substr(nameStart, nameEnd - nameStart);
+    const bool parsed = !d.name.empty() && ParseInitialiser(std::string_view(line).substr(eq + 1, semi - eq - 1), d.values);
+    line.erase(nameEnd, semi - nameEnd);
+    if (parsed && defaults) defaults->push_back(std::move(d));
+}
+
 } // namespace
+
+std::string ShaderStageSource::Emit(ShaderLanguage language, std::vector<UniformDefault>* defaults) const {
+    if (defaults) defaults->clear();
+    if (language == ShaderLanguage::Glsl450) return text;
+    std::string out;
+    out.reserve(text.size() + 128);
+    std::size_t pos = 0;
+    int lineNo = 0;
+    std::string line;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        line.assign(text, pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (lineNo == 1) line = "#version 300 es";
+        else if (lineNo == 2) line = "#define MEADOW_GLES 1";
+        else if (lineNo == 3)
+            line = "precision highp float; precision highp int; precision highp sampler2D; "
+                   "precision highp sampler2DShadow;";
+        else CutInitialiser(line, defaults);
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
 
 std::string ShaderStageSource::MapLog(std::string_view log) const {
     std::string out;
@@ -167,6 +271,41 @@ std::string ShaderStageSource::MapLog(std::string_view log) const {
         out += '\n';
     }
     if (!out.empty()) out.pop_back();
+    return out;
+}
+
+ShaderLanguage ShaderSource::CurrentLanguage() {
+    return GraphicsDevice::backend() == RenderBackend::GLES ? ShaderLanguage::GlslEs300 : ShaderLanguage::Glsl450;
+}
+
+std::string ShaderSource::Translate(std::string_view glsl450, ShaderLanguage language) {
+    if (language == ShaderLanguage::Glsl450) return std::string(glsl450);
+    std::string out;
+    std::size_t pos = 0;
+    bool versionSeen = false, precisionPlaced = false;
+    while (pos < glsl450.size()) {
+        std::size_t end = glsl450.find('\n', pos);
+        if (end == std::string_view::npos) end = glsl450.size();
+        std::string_view line = glsl450.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        const bool directive = first != std::string_view::npos && line[first] == '#';
+        if (!versionSeen && directive && line.substr(first).rfind("#version", 0) == 0) {
+            out += "#version 300 es\n";
+            versionSeen = true;
+            continue;
+        }
+        if (!precisionPlaced) {
+            if (!versionSeen) out.insert(0, "#version 300 es\n");
+            versionSeen = true;
+            out += "precision highp float; precision highp int; precision highp sampler2D;";
+            // A directive needs a line of its own.
+            out += directive ? "\n" : " ";
+            precisionPlaced = true;
+        }
+        out += line;
+        out += '\n';
+    }
     return out;
 }
 
@@ -286,7 +425,7 @@ bool ShaderSource::LoadGraphics(const fs::path& file, Graphics& out, std::string
             ShaderStageSource& s = st == ShaderStage::Vertex ? sp.vertex : sp.fragment;
             s.stage = st;
             s.files = ex.files;
-            Append(s, "#version 450 core", -1, 0);
+            AppendPreamble(s);
             Append(s, st == ShaderStage::Vertex ? "#define MEADOW_VERTEX 1" : "#define MEADOW_FRAGMENT 1", -1, 0);
             Append(s, "#define MEADOW_PASS_" + p.name + " 1", -1, 0);
             Append(s, global);
@@ -357,7 +496,7 @@ bool ShaderSource::LoadCompute(const fs::path& file, Compute& out, std::string& 
         ShaderStageSource s;
         s.stage = ShaderStage::Compute;
         s.files = ex.files;
-        Append(s, "#version 450 core", -1, 0);
+        AppendPreamble(s);
         Append(s, "#define KERNEL_" + k + " 1", -1, 0);
         Append(s, body);
         Append(s, "void main() { " + k + "(); }", -1, 0);

@@ -81,30 +81,36 @@ void Texture2D::Apply() {
     if (!GraphicsDevice::hasGL()) return;
     const bool live = _handle && _generation == GraphicsDevice::generation();
     if (!live) {
-        glCreateTextures(GL_TEXTURE_2D, 1, &_handle);
-        glTextureStorage2D(_handle, 1, GL_RGBA8, _width, _height);
+        // Bind-based, as both backends have it; the texture stays bound on the active unit.
+        glGenTextures(1, &_handle);
+        glBindTexture(GL_TEXTURE_2D, _handle);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, _width, _height);
         _generation = GraphicsDevice::generation();
         _dirty = true;
+    } else if (_dirty || _uploadedFilter != filterMode || _uploadedWrap != wrapMode) {
+        glBindTexture(GL_TEXTURE_2D, _handle);
     }
     if (_dirty) {
-        glTextureSubImage2D(_handle, 0, 0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, _rgba.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, _rgba.data());
         _dirty = false;
     }
     if (!live || _uploadedFilter != filterMode || _uploadedWrap != wrapMode) {
         const GLint f = filterMode == Filter::Point ? GL_NEAREST : GL_LINEAR;
         const GLint w = wrapMode == Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTextureParameteri(_handle, GL_TEXTURE_MIN_FILTER, f);
-        glTextureParameteri(_handle, GL_TEXTURE_MAG_FILTER, f);
-        glTextureParameteri(_handle, GL_TEXTURE_WRAP_S, w);
-        glTextureParameteri(_handle, GL_TEXTURE_WRAP_T, w);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);
         _uploadedFilter = filterMode;
         _uploadedWrap = wrapMode;
     }
 }
 
 void Texture2D::Bind(int unit) {
+    if (!GraphicsDevice::hasGL()) return;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     Apply();
-    if (_handle) glBindTextureUnit(static_cast<GLuint>(unit), _handle);
+    if (_handle) glBindTexture(GL_TEXTURE_2D, _handle);
 }
 
 } // namespace meadow

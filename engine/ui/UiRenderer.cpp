@@ -7,10 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/ShaderSource.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/GlyphAtlas.h"
 #include "engine/ui/UiMeshBuilder.h"
@@ -86,6 +88,7 @@ struct UiRenderer::Impl {
     int atlasSize = 0;
     int atlasResets = -1;
     int drawCalls = 0;
+    std::vector<std::uint8_t> rgba;  // glyph rows widened for the gles upload
 
     ~Impl() {
         // Only delete in the context that made these.
@@ -104,10 +107,11 @@ struct UiRenderer::Impl {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (!atlasTex || atlasSize != atlas.size()) {
             if (atlasTex) glDeleteTextures(1, &atlasTex);
-            glCreateTextures(GL_TEXTURE_2D, 1, &atlasTex);
+            glGenTextures(1, &atlasTex);
+            glBindTexture(GL_TEXTURE_2D, atlasTex);
             // Coverage in red, kept in the colour textures' format (the upload fills in the
             // rest), so text and images are sampled alike; see Draw.
-            glTextureStorage2D(atlasTex, 1, GL_RGBA8, atlas.size(), atlas.size());
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, atlas.size(), atlas.size());
             atlasSize = atlas.size();
             atlasResets = -1;
         }
@@ -117,9 +121,23 @@ struct UiRenderer::Impl {
             end = atlas.size();
             atlasResets = atlas.resetCount();
         }
-        if (end > begin)
-            glTextureSubImage2D(atlasTex, 0, 0, begin, atlas.size(), end - begin, GL_RED, GL_UNSIGNED_BYTE,
-                                atlas.pixels().data() + static_cast<std::size_t>(begin) * static_cast<std::size_t>(atlas.size()));
+        if (end > begin) {
+            glBindTexture(GL_TEXTURE_2D, atlasTex);
+            const std::uint8_t* rows = atlas.pixels().data() + static_cast<std::size_t>(begin) * static_cast<std::size_t>(atlas.size());
+            if (GraphicsDevice::backend() == RenderBackend::GL) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, atlas.size(), end - begin, GL_RED, GL_UNSIGNED_BYTE, rows);
+            } else {
+                // OpenGL ES fills an RGBA8 texture from RGBA bytes only.
+                const std::size_t n = static_cast<std::size_t>(atlas.size()) * static_cast<std::size_t>(end - begin);
+                rgba.resize(n * 4);
+                for (std::size_t i = 0; i < n; ++i) {
+                    rgba[i * 4] = rows[i];
+                    rgba[i * 4 + 1] = rgba[i * 4 + 2] = 0;
+                    rgba[i * 4 + 3] = 255;
+                }
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, atlas.size(), end - begin, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            }
+        }
         atlas.MarkClean();
         glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
     }
@@ -132,6 +150,8 @@ std::unique_ptr<UiRenderer> UiRenderer::Create() {
     if (!GraphicsDevice::hasGL()) return nullptr;
     std::string vs, fs;
     if (!ReadShader(kVertexFile, vs) || !ReadShader(kFragmentFile, fs)) return nullptr;
+    vs = ShaderSource::Translate(vs, ShaderSource::CurrentLanguage());
+    fs = ShaderSource::Translate(fs, ShaderSource::CurrentLanguage());
     GLuint v = Compile(GL_VERTEX_SHADER, vs, kVertexFile);
     GLuint f = v ? Compile(GL_FRAGMENT_SHADER, fs, kFragmentFile) : 0;
     if (!v || !f) {
@@ -160,26 +180,25 @@ std::unique_ptr<UiRenderer> UiRenderer::Create() {
     m.matrixLoc = glGetUniformLocation(program, "uMatrix");
     m.alphaLoc = glGetUniformLocation(program, "uAlphaTexture");
     m.textureLoc = glGetUniformLocation(program, "uTexture");
-    glCreateSamplers(1, &m.sampler);
+    glGenSamplers(1, &m.sampler);
     glSamplerParameteri(m.sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(m.sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(m.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(m.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    glCreateBuffers(1, &m.vbo);
-    glCreateBuffers(1, &m.ibo);
-    glCreateVertexArrays(1, &m.vao);
-    glVertexArrayVertexBuffer(m.vao, 0, m.vbo, 0, sizeof(UiVertex));
-    glVertexArrayElementBuffer(m.vao, m.ibo);
-    glEnableVertexArrayAttrib(m.vao, 0);
-    glEnableVertexArrayAttrib(m.vao, 1);
-    glEnableVertexArrayAttrib(m.vao, 2);
-    glVertexArrayAttribFormat(m.vao, 0, 3, GL_FLOAT, GL_FALSE, offsetof(UiVertex, x));
-    glVertexArrayAttribFormat(m.vao, 1, 2, GL_FLOAT, GL_FALSE, offsetof(UiVertex, u));
-    glVertexArrayAttribFormat(m.vao, 2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(UiVertex, r));
-    glVertexArrayAttribBinding(m.vao, 0, 0);
-    glVertexArrayAttribBinding(m.vao, 1, 0);
-    glVertexArrayAttribBinding(m.vao, 2, 0);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(offsetof(UiVertex, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(offsetof(UiVertex, u)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+    glBindVertexArray(0);
     GraphicsDevice::CheckErrors("ui renderer setup");
     return r;
 }
@@ -209,15 +228,18 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
 
     // New storage only when the frame's UI outgrows it (with room to spare), so a steady
     // frame re-specifies no buffer.
-    auto upload = [](GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
+    auto upload = [](GLenum target, std::size_t& capacity, const void* data, std::size_t bytes) {
         if (bytes > capacity) {
             capacity = std::max<std::size_t>(bytes + bytes / 2, 4096);
-            glNamedBufferData(buffer, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+            glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
         }
-        glNamedBufferSubData(buffer, 0, static_cast<GLsizeiptr>(bytes), data);
+        glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
     };
-    upload(m.vbo, m.vboBytes, mesh.vertices().data(), mesh.vertices().size() * sizeof(UiVertex));
-    upload(m.ibo, m.iboBytes, mesh.indices().data(), mesh.indices().size() * sizeof(std::uint32_t));
+    // Bind-based, as both backends have it; the index buffer through the UI's vertex array.
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    upload(GL_ARRAY_BUFFER, m.vboBytes, mesh.vertices().data(), mesh.vertices().size() * sizeof(UiVertex));
+    upload(GL_ELEMENT_ARRAY_BUFFER, m.iboBytes, mesh.indices().data(), mesh.indices().size() * sizeof(std::uint32_t));
 
     // The GL driver compiles the fragment stage anew for every mix of depth state, texture
     // format and sampling it meets, so every batch is drawn in one state: all textures are
@@ -257,7 +279,8 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
                 glUniform1i(m.alphaLoc, 0);
                 break;
             case UiMeshBuilder::Source::Glyphs:
-                glBindTextureUnit(0, m.atlasTex);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, m.atlasTex);
                 glUniform1i(m.alphaLoc, 1);
                 break;
             case UiMeshBuilder::Source::Sprite:

@@ -5,6 +5,7 @@
 #include <glm/mat4x4.hpp>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/render/Plane.h"
@@ -22,6 +23,13 @@ class Material;
 // side (private copies of the blade kernel and its material, the source, triangle and argument
 // buffers), the kernel inputs of a frame, and the one dispatch and indirect draw that make the
 // blades. Each renderer brings its own points, source element and the few inputs that differ.
+//
+// The gles renderer has no compute: there the same blades are built in the material's vertex
+// shader, in one instanced draw. Every frame the CPU keeps the chunks of points that can be
+// in view (square tiles of kChunkSize on the ground, in the object's space) and, of those, the points
+// that are not hidden (y = -10), and hands them over as instances: each source element with
+// the point's index after it (the blades' random seed), padded to whole vec4s. The blade
+// kernel and its buffers are still made, so both paths keep one interface.
 class BladeRenderer : public Component {
 public:
     static constexpr int INDIRECT_ARGS_STRIDE = 16;
@@ -46,6 +54,14 @@ public:
     bool castShadow = false;
     // The main camera when none is given.
     Ref<Camera> m_MainCamera;
+    // Segments of a near blade, 1 up to the fixed maximum the buffers are sized for: the
+    // detail a quality setting lowers. Sent as "_SegmentsPerBlade"; far blades lose up to
+    // two more.
+    int segmentsPerBlade = 5;
+
+    // The side of the ground tiles the gles path culls points by (larger for points spread
+    // thinly, so that there are never many more tiles than points).
+    static constexpr float kChunkSize = 4.f;
 
     Aabb TransformBounds(const Aabb& boundsOS) const;
 
@@ -55,6 +71,15 @@ public:
     const std::shared_ptr<GraphicsBuffer>& sourceBuffer() const { return m_SourceVertBuffer; }
     const std::shared_ptr<GraphicsBuffer>& drawBuffer() const { return m_DrawBuffer; }
     const std::shared_ptr<GraphicsBuffer>& argsBuffer() const { return m_ArgsBuffer; }
+    // The instanced path (the gles renderer): the instances and blade indices of the draw,
+    // and how many points the last frame drew.
+    bool instanced() const { return _instanced; }
+    const std::shared_ptr<GraphicsBuffer>& instanceBuffer() const { return m_InstanceBuffer; }
+    const std::shared_ptr<GraphicsBuffer>& bladeIndexBuffer() const { return m_IndexBuffer; }
+    int drawnPoints() const { return _drawnPoints; }
+    // The indices of the blades of one point, `segments` per blade: `blades` blades of
+    // 2 × segments + 1 vertices, left and right edge at each level, then the tip.
+    static std::vector<std::uint32_t> BladeIndices(int blades, int segments);
 
     // Casts the rays through the four screen points, in order, onto the ground plane; each is
     // tried only while all earlier ones hit. True when all four hit.
@@ -81,11 +106,18 @@ protected:
     void SetViewInputs(float margin);
     // The blade shape, wind and interaction floats, the two fade values, then the fog.
     void SetBladeInputs(int minFadeId, float minFade, int maxFadeId, float maxFade);
+    // A blade input: to the kernel, or to the material on the instanced path.
+    void SetInputInt(int id, int value);
 
     const std::shared_ptr<ComputeShader>& instantiatedComputeShader() const { return m_InstantiatedComputeShader; }
     const std::shared_ptr<Material>& instantiatedMaterial() const { return m_InstantiatedMaterial; }
 
 private:
+    template <class Fn>
+    void ForInputs(Fn&& fn);
+    void CreateInstancing(std::span<const std::byte> source, int sourceStride);
+    void GatherVisible(const Aabb& worldBounds);
+
     static constexpr int m_AllowedBladesPerVertex = 4;
     static constexpr int m_AllowedSegmentsPerBlade = 5;
 
@@ -103,6 +135,24 @@ private:
     const std::int32_t argsBufferReset[4] = {0, 1, 0, 0};
     const Plane plane{Vec3::up(), Vec3::zero()};
     Vec3 _upperLeft, _upperRight, _lowerRight, _lowerLeft;
+
+    // The instanced path.
+    struct Chunk {
+        Aabb bounds;  // local space, grown by the blades' reach
+        int first = 0;  // into _chunkPoints
+        int count = 0;
+    };
+    bool _instanced = false;
+    std::shared_ptr<GraphicsBuffer> m_InstanceBuffer;
+    std::shared_ptr<GraphicsBuffer> m_IndexBuffer;
+    int _indexSegments = 0;
+    int _sourceFloats = 0;    // floats of a source element
+    int _instanceFloats = 0;  // floats of an instance
+    std::vector<float> _source;     // the source elements as last uploaded
+    std::vector<float> _instances;  // this frame's, room for every point
+    std::vector<Chunk> _chunks;
+    std::vector<int> _chunkPoints;  // point indices, chunk after chunk
+    int _drawnPoints = 0;
 };
 
 }  // namespace meadow

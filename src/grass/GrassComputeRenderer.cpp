@@ -65,7 +65,7 @@ void GrassComputeRenderer::SetGrassData() {
                      maxFade = PropertyId::Of("_MaxFadeDist");
     // The screen's own corners: painted grass keeps to what it was painted on.
     SetViewInputs(0.f);
-    instantiatedComputeShader()->SetInt(draw, _draw ? 1 : 0);
+    SetInputInt(draw, _draw ? 1 : 0);
     SetBladeInputs(minFade, minFadeDistance, maxFade, maxFadeDistance);
 }
 

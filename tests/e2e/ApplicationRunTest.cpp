@@ -88,6 +88,37 @@ TEST(ApplicationRunTest, HeadlessRunWritesScreenshotAndReportAndQuitsCleanly) {
     SceneRegistry::Clear();
 }
 
+// The report names the backend that drew: gl unless gles was asked for.
+TEST(ApplicationRunTest, TheReportNamesTheRendererThatDrew) {
+    fs::path dir = TempDir();
+    SceneRegistry::Clear();
+    RegisterScenes();
+    SceneRegistry::Register(1, "Probe", [](Scene& s) { s.CreateObject("probe")->AddComponent<RunProbe>(); });
+    struct Case {
+        std::vector<std::string> extra;
+        const char* renderer;
+    };
+    for (const Case& c : {Case{{}, "gl"}, Case{{"--renderer", "gles"}, "gles"}, Case{{"--renderer", "gl"}, "gl"}}) {
+        SCOPED_TRACE(c.renderer);
+        std::vector<std::string> args = {"--headless", "--scene", "1", "--frames", "2", "--report", (dir / "run.json").string(),
+                                         "--save", (dir / "save.db").string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::string error;
+        auto options = AppOptions::Parse(args, error);
+        ASSERT_TRUE(options) << error;
+        {
+            Application app(*options);
+            ASSERT_EQ(app.Run(), 0);
+        }
+        std::ifstream in(dir / "run.json");
+        nlohmann::json report = nlohmann::json::parse(in);
+        EXPECT_EQ(report["rendering"], true);
+        EXPECT_EQ(report["renderer"], c.renderer);
+    }
+    fs::remove_all(dir);
+    SceneRegistry::Clear();
+}
+
 TEST(ApplicationRunTest, NullDeviceRunsTheLogicWithoutRendering) {
     fs::path dir = TempDir();
     SceneRegistry::Clear();

@@ -15,7 +15,7 @@ std::filesystem::path GlTestContext::TestShaderDir() {
     return std::filesystem::path(__FILE__).parent_path().parent_path() / "engine" / "render" / "shaders";
 }
 
-GlTestContext::GlTestContext(int width, int height) {
+GlTestContext::GlTestContext(int width, int height, RenderBackend backend) {
     ShaderSource::AddSearchPath(TestShaderDir());
     PlatformOptions o;
     o.title = "meadow-test";
@@ -23,12 +23,14 @@ GlTestContext::GlTestContext(int width, int height) {
     o.height = height;
     o.headless = true;
     o.vsync = false;
+    o.renderer = backend;
     std::vector<std::string> diag;
     Log::SetDiagSink([&diag](const LogLine& l) { diag.push_back(l.text); });
     _platform = Platform::Create(o);
     Log::ResetSinks();
     if (!_platform) {
-        _why = "no OpenGL 4.5 core context from Platform::Create(headless): ";
+        _why = std::string("no ") + (backend == RenderBackend::GLES ? "OpenGL ES 3.0" : "OpenGL 4.5 core") +
+               " context from Platform::Create(headless): ";
         for (const auto& d : diag) _why += d + "; ";
         if (diag.empty()) _why += "no diagnostic";
         return;

@@ -5,17 +5,21 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/app/Platform.h"
+#include "engine/render/GraphicsDevice.h"
 
 namespace meadow::test {
 
-// An offscreen OpenGL 4.5 core context made the way the game makes it (Platform::Create,
-// headless), for one test. When no context can be had, `ok()` is false and `why()` says so:
-// GPU tests fail on that with the message rather than skip. Make it before the TestWorld,
-// whose log capture it would otherwise cut off while it opens the context.
+// An offscreen context made the way the game makes it (Platform::Create, headless), for one
+// test: OpenGL 4.5 core, or OpenGL ES 3.0 for the gles backend. When no context can be had,
+// `ok()` is false and `why()` says so: GPU tests fail on that with the message rather than
+// skip. Make it before the TestWorld, whose log capture it would otherwise cut off while it
+// opens the context.
 class GlTestContext {
 public:
-    explicit GlTestContext(int width = 160, int height = 240);
+    explicit GlTestContext(int width = 160, int height = 240, RenderBackend backend = RenderBackend::GL);
     ~GlTestContext();
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;
@@ -41,5 +45,26 @@ private:
     std::unique_ptr<Platform> _platform;
     std::string _why;
 };
+
+// GPU tests that hold on both backends run once on each:
+//
+//     class ShadowTest : public test::OnEachBackend {};
+//     TEST_P(ShadowTest, ...) { test::GlTestContext gl(160, 240, GetParam()); ... }
+//     MEADOW_ON_EACH_BACKEND(ShadowTest);
+//
+// The cases are named Suite.Test/gl and Suite.Test/gles. A test of compute kernels, append
+// counters or indirect draws skips its gles case with kNoComputeOnGles.
+inline constexpr const char* kNoComputeOnGles =
+    "OpenGL ES 3.0 (the gles backend) has no compute kernels, append counters or indirect draws";
+
+class OnEachBackend : public ::testing::TestWithParam<RenderBackend> {
+public:
+    static std::string Name(const ::testing::TestParamInfo<RenderBackend>& info) {
+        return GraphicsDevice::BackendName(info.param);
+    }
+};
+#define MEADOW_ON_EACH_BACKEND(Suite)                                                                            \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(::meadow::RenderBackend::GL, ::meadow::RenderBackend::GLES), \
+                             ::meadow::test::OnEachBackend::Name)
 
 } // namespace meadow::test

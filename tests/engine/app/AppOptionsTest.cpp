@@ -24,6 +24,21 @@ TEST(AppOptionsFlagsTest, PlayerSaveAndCommitFlagsAreOffUnlessAsked) {
     EXPECT_EQ(all->mode, AppOptions::Mode::Null);
 }
 
+TEST(AppOptionsFlagsTest, TheRendererIsGlUnlessGlesIsAsked) {
+    std::string error;
+    struct Case {
+        std::vector<std::string> args;
+        RenderBackend renderer;
+    };
+    for (const Case& c : {Case{{}, RenderBackend::GL}, Case{{"--renderer", "gl"}, RenderBackend::GL},
+                          Case{{"--renderer", "gles"}, RenderBackend::GLES},
+                          Case{{"--renderer", "gles", "--renderer", "gl"}, RenderBackend::GL}}) {
+        auto o = AppOptions::Parse(c.args, error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->renderer, c.renderer) << c.args.size();
+    }
+}
+
 TEST(AppOptionsFlagsTest, AValueThatIsMissingEmptyOrAnotherOptionNamesTheOption) {
     struct Bad {
         std::vector<std::string> args;
@@ -40,6 +55,9 @@ TEST(AppOptionsFlagsTest, AValueThatIsMissingEmptyOrAnotherOptionNamesTheOption)
         {{"--seconds", "0"}, "--seconds"},
         {{"--autoplay=1"}, "--autoplay=1"},
         {{"-x"}, "-x"},
+        {{"--renderer", "vulkan"}, "--renderer"},
+        {{"--renderer", "GLES"}, "--renderer"},
+        {{"--renderer"}, "--renderer"},
     };
     for (const Bad& b : bad) {
         std::string error;
@@ -57,7 +75,7 @@ TEST(AppOptionsFlagsTest, UsageNamesEveryOption) {
     const std::string usage = AppOptions::Usage();
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
-          "--save", "--seed", "--autoplay", "--reset-save", "--log-commits", "--help"})
+          "--save", "--seed", "--renderer", "--autoplay", "--reset-save", "--log-commits", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

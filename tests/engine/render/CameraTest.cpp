@@ -103,8 +103,10 @@ TEST(Camera, RayThroughTheScreenCentreOfACameraLookingDownHitsTheGroundBelowIt) 
     EXPECT_FALSE(ground.Raycast(up->ScreenPointToRay(Vec2(270.f, 480.f)), enter));
 }
 
-TEST(Camera, WorldToScreenPointFindsThePixelTheGpuDrawsThePointAt) {
-    test::GlTestContext gl;
+class CameraGpu : public test::OnEachBackend {};
+
+TEST_P(CameraGpu, WorldToScreenPointFindsThePixelTheGpuDrawsThePointAt) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     Camera* cam = MakeCamera(world, kPoses[2]);
@@ -132,6 +134,8 @@ TEST(Camera, WorldToScreenPointFindsThePixelTheGpuDrawsThePointAt) {
     EXPECT_TRUE(gl.At(gl.width() - static_cast<int>(s.x), static_cast<int>(s.y)).Near(0, 0, 0));
     EXPECT_TRUE(gl.At(static_cast<int>(s.x), gl.height() - static_cast<int>(s.y)).Near(0, 0, 0));
 }
+
+MEADOW_ON_EACH_BACKEND(CameraGpu);
 
 } // namespace
 } // namespace meadow

@@ -67,8 +67,11 @@ std::vector<std::int32_t> Args(const GraphicsBuffer& b) {
     return a;
 }
 
-TEST(IndirectDraw, KernelAppendsThreeVerticesPerTriangleForEveryPoint) {
-    test::GlTestContext gl;
+class IndirectDrawGpu : public test::OnEachBackend {};
+
+TEST_P(IndirectDrawGpu, KernelAppendsThreeVerticesPerTriangleForEveryPoint) {
+    if (GetParam() == RenderBackend::GLES) GTEST_SKIP() << test::kNoComputeOnGles;
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
 
@@ -122,8 +125,9 @@ bool InsideWithMargin(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c, float 
     return m > 0.f;
 }
 
-TEST(IndirectDraw, OneIndirectDrawCoversExactlyThePixelsOfTheAppendedTriangles) {
-    test::GlTestContext gl;
+TEST_P(IndirectDrawGpu, OneIndirectDrawCoversExactlyThePixelsOfTheAppendedTriangles) {
+    if (GetParam() == RenderBackend::GLES) GTEST_SKIP() << test::kNoComputeOnGles;
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     const int W = gl.width(), H = gl.height();
@@ -180,6 +184,8 @@ TEST(IndirectDraw, OneIndirectDrawCoversExactlyThePixelsOfTheAppendedTriangles) 
     EXPECT_EQ(world.scene().GetSystem<RenderSystem>().lastFrame().drawCalls, 1);
     EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
 }
+
+MEADOW_ON_EACH_BACKEND(IndirectDrawGpu);
 
 } // namespace
 } // namespace meadow

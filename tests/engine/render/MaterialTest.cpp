@@ -64,8 +64,10 @@ std::shared_ptr<Mesh> TwoHalves() {
     return m;
 }
 
-TEST(Material, TextureOffsetOnARenderersSecondMaterialMovesOnlyThatSubmesh) {
-    test::GlTestContext gl;
+class MaterialGpu : public test::OnEachBackend {};
+
+TEST_P(MaterialGpu, TextureOffsetOnARenderersSecondMaterialMovesOnlyThatSubmesh) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     GameObject* camGo = world.Create("Camera");
@@ -115,8 +117,8 @@ TEST(Material, TextureOffsetOnARenderersSecondMaterialMovesOnlyThatSubmesh) {
     EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
 }
 
-TEST(Material, ValuesNeverSetReadAsTheShadersInitialValues) {
-    test::GlTestContext gl;
+TEST_P(MaterialGpu, ValuesNeverSetReadAsTheShadersInitialValues) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     auto lit = Material::Create("Lit");
     ASSERT_TRUE(lit->shader());
@@ -127,6 +129,8 @@ TEST(Material, ValuesNeverSetReadAsTheShadersInitialValues) {
     EXPECT_FALSE(lit->HasProperty("_NoSuchThing"));
     EXPECT_GE(lit->shader()->FindPass("ShadowCaster"), 0);
 }
+
+MEADOW_ON_EACH_BACKEND(MaterialGpu);
 
 } // namespace
 } // namespace meadow

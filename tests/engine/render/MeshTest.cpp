@@ -119,8 +119,10 @@ TEST(Mesh, EveryPrimitiveFacesOutwards) {
 }
 
 // A renderer is culled by its mesh's bounds, so stale bounds after a refill would hide it.
-TEST(Mesh, ARefilledMeshIsDrawnWhereItsNewVerticesAre) {
-    test::GlTestContext gl;
+class MeshGpu : public test::OnEachBackend {};
+
+TEST_P(MeshGpu, ARefilledMeshIsDrawnWhereItsNewVerticesAre) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     GameObject* camGo = world.Create("Camera");
@@ -152,8 +154,8 @@ TEST(Mesh, ARefilledMeshIsDrawnWhereItsNewVerticesAre) {
 }
 
 // Meshes of every size share one vertex layout; each must still read its own colours and uvs.
-TEST(Mesh, MeshesOfAnySizeReadTheirOwnColoursAndUvs) {
-    test::GlTestContext gl;
+TEST_P(MeshGpu, MeshesOfAnySizeReadTheirOwnColoursAndUvs) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     GameObject* camGo = world.Create("Camera");
@@ -218,6 +220,8 @@ TEST(Mesh, MeshesOfAnySizeReadTheirOwnColoursAndUvs) {
                                              << int(px.b);
     }
 }
+
+MEADOW_ON_EACH_BACKEND(MeshGpu);
 
 } // namespace
 } // namespace meadow

@@ -28,8 +28,11 @@ std::array<std::int32_t, 4> Args(const GraphicsBuffer& b, int first = 0) {
 // What a procedural renderer does each frame before its kernel runs: the append counter back
 // to 0, and the arguments block rewritten. A counter copied into the arguments then gives a
 // draw of exactly what was appended.
-TEST(ProceduralArguments, TheCounterIsResetAndCopiedIntoTheArgumentsAtAnyWholeWord) {
-    test::GlTestContext gl;
+class ProceduralArgumentsGpu : public test::OnEachBackend {};
+
+TEST_P(ProceduralArgumentsGpu, TheCounterIsResetAndCopiedIntoTheArgumentsAtAnyWholeWord) {
+    if (GetParam() == RenderBackend::GLES) GTEST_SKIP() << test::kNoComputeOnGles;
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     auto kernel = ComputeShader::Find("AppendTriangles");
@@ -75,8 +78,9 @@ TEST(ProceduralArguments, TheCounterIsResetAndCopiedIntoTheArgumentsAtAnyWholeWo
 
 // An indirect draw's world bounds decide whether it is drawn at all, as a mesh's do; a draw
 // that is culled still leaves its buffers alone.
-TEST(ProceduralArguments, AnIndirectDrawIsCulledByItsBoundsAgainstTheView) {
-    test::GlTestContext gl;
+TEST_P(ProceduralArgumentsGpu, AnIndirectDrawIsCulledByItsBoundsAgainstTheView) {
+    if (GetParam() == RenderBackend::GLES) GTEST_SKIP() << test::kNoComputeOnGles;
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     GameObject* cam = world.Create("Camera");
@@ -113,6 +117,8 @@ TEST(ProceduralArguments, AnIndirectDrawIsCulledByItsBoundsAgainstTheView) {
     }
     EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
 }
+
+MEADOW_ON_EACH_BACKEND(ProceduralArgumentsGpu);
 
 } // namespace
 } // namespace meadow

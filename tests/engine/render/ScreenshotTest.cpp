@@ -18,8 +18,10 @@
 namespace meadow {
 namespace {
 
-TEST(Screenshot, ThePngHoldsTheDrawableWithItsTopRowFirst) {
-    test::GlTestContext gl(120, 200);
+class ScreenshotGpu : public test::OnEachBackend {};
+
+TEST_P(ScreenshotGpu, ThePngHoldsTheDrawableWithItsTopRowFirst) {
+    test::GlTestContext gl(120, 200, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     EXPECT_EQ(gl.platform().drawableWidth(), 120);
     EXPECT_EQ(gl.platform().drawableHeight(), 200);
@@ -64,6 +66,8 @@ TEST(Screenshot, ThePngHoldsTheDrawableWithItsTopRowFirst) {
     EXPECT_FALSE(Screenshot::Capture("/nonexistent-dir/meadow.png"));
     EXPECT_TRUE(world.log().DiagContains("/nonexistent-dir/meadow.png"));
 }
+
+MEADOW_ON_EACH_BACKEND(ScreenshotGpu);
 
 } // namespace
 } // namespace meadow

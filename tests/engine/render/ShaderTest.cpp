@@ -34,8 +34,10 @@ private:
 
 const char* kGoodFragment = "#pragma fragment\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
 
-TEST(Shader, CompileErrorsNameTheFileAndLineTheyPointAt) {
-    test::GlTestContext gl;
+class ShaderGpu : public test::OnEachBackend {};
+
+TEST_P(ShaderGpu, CompileErrorsNameTheFileAndLineTheyPointAt) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     ShaderFolder folder;
@@ -87,6 +89,8 @@ TEST(Shader, CompileErrorsNameTheFileAndLineTheyPointAt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shader);
+        // Without compute a kernel stays source: nothing compiles it to fail.
+        if (c.compute && GetParam() == RenderBackend::GLES) continue;
         world.log().Clear();
         if (c.compute) EXPECT_EQ(ComputeShader::Find(c.shader), nullptr);
         else EXPECT_EQ(Shader::Find(c.shader), nullptr);
@@ -141,6 +145,8 @@ TEST(ComputeShader, KernelsAreFoundByNameWithTheThreadGroupSizeTheyDeclare) {
     ASSERT_TRUE(gl.ok()) << gl.why();
     check("with GL, as compiled");
 }
+
+MEADOW_ON_EACH_BACKEND(ShaderGpu);
 
 } // namespace
 } // namespace meadow

@@ -22,8 +22,10 @@ GameObject* Solid(test::TestWorld& w, const char* name, const MeshBuilder& shape
 
 // A board hangs above the ground in slanting sunlight: the ground in its shadow is darker
 // than the open ground only while the board's material casts.
-TEST(Shadow, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
-    test::GlTestContext gl;
+class ShadowGpu : public test::OnEachBackend {};
+
+TEST_P(ShadowGpu, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
+    test::GlTestContext gl(160, 240, GetParam());
     ASSERT_TRUE(gl.ok()) << gl.why();
     test::TestWorld world;
     RenderSystem& render = world.scene().GetSystem<RenderSystem>();
@@ -73,6 +75,8 @@ TEST(Shadow, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
     EXPECT_NEAR(unshaded.r, lit.r, 3);
     EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
 }
+
+MEADOW_ON_EACH_BACKEND(ShadowGpu);
 
 } // namespace
 } // namespace meadow

@@ -42,13 +42,13 @@ Counts CountRows(const std::vector<Pixel>& px, int width, int y0, int y1) {
     return c;
 }
 
-class UiDrawTest : public ::testing::Test {
+class UiDrawTest : public test::OnEachBackend {
 protected:
-    test::GlTestContext gl{160, 240};  // before the world, as the context helper asks
+    test::GlTestContext gl{160, 240, GetParam()};  // before the world, as the context helper asks
     test::TestWorld world;
 };
 
-TEST_F(UiDrawTest, LabelsImagesAndOverlayLabelsDrawTheirColours) {
+TEST_P(UiDrawTest, LabelsImagesAndOverlayLabelsDrawTheirColours) {
     ASSERT_TRUE(gl.ok()) << gl.why();
     Gui::Reset();
     Canvas* canvas = UiFactory::CreateCanvas(world.scene(), "Canvas", {160.f, 240.f});
@@ -101,7 +101,7 @@ TEST_F(UiDrawTest, LabelsImagesAndOverlayLabelsDrawTheirColours) {
     EXPECT_EQ(after.green + after.white + after.other, 0);
 }
 
-TEST_F(UiDrawTest, AWorldCanvasTurnsToTheCameraAndDrawsInTheScene) {
+TEST_P(UiDrawTest, AWorldCanvasTurnsToTheCameraAndDrawsInTheScene) {
     ASSERT_TRUE(gl.ok()) << gl.why();
     // The camera looks along +x; the panel in front of it starts edge-on, unturned.
     GameObject* eye = world.Create("Main Camera");
@@ -122,7 +122,7 @@ TEST_F(UiDrawTest, AWorldCanvasTurnsToTheCameraAndDrawsInTheScene) {
 
 // Overlays are never hidden by the scene, however near its geometry; a world canvas behind
 // geometry is.
-TEST_F(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
+TEST_P(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
     ASSERT_TRUE(gl.ok()) << gl.why();
     GameObject* eye = world.Create("Main Camera");
     eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
@@ -145,6 +145,8 @@ TEST_F(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
     EXPECT_TRUE(gl.At(120, 120).Near(0, 0, 255)) << "the overlay shows over the wall";
     EXPECT_TRUE(gl.At(80, 120).Near(255, 0, 0)) << "the board stays behind the wall";
 }
+
+MEADOW_ON_EACH_BACKEND(UiDrawTest);
 
 } // namespace
 } // namespace meadow

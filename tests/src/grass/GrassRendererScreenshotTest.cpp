@@ -25,7 +25,7 @@ constexpr Rgba kGround{0.45f, 0.32f, 0.18f, 1.f};  // bare earth, far from any b
 struct MeadowShot : test::GpuMeadow {
     std::shared_ptr<Cell> grazed;
 
-    MeadowShot() : GpuMeadow(540, 960, 2.f) {
+    explicit MeadowShot(RenderBackend backend) : GpuMeadow(540, 960, 2.f, backend) {
         RenderSystem& render = world.scene().GetSystem<RenderSystem>();
         const Rgba sky{0.62f, 0.8f, 0.95f, 1.f};
         render.settings.fog = true;
@@ -70,15 +70,24 @@ struct MeadowShot : test::GpuMeadow {
 bool Green(const test::GlTestContext::Pixel& p) { return p.g > p.r + 12 && p.g > p.b + 12; }
 bool Earth(const test::GlTestContext::Pixel& p) { return p.r > p.g + 10 && p.g > p.b + 5; }
 
-TEST(GrassRendererScreenshotTest, TheMeadowIsGreenOverTheFieldAndAGrazedCellShowsTheGround) {
-    MeadowShot m;
+// Both backends draw the same blades: the kernel's on gl, the instanced vertex shader's on gles.
+class GrassRendererScreenshotTest : public test::OnEachBackend {
+protected:
+    // Written beside the other shots when MEADOW_SHOT_DIR is set, named after the backend.
+    static void Keep(const char* name) {
+        if (const char* dir = std::getenv("MEADOW_SHOT_DIR")) {
+            const std::string file = std::string(name) + "_" + GraphicsDevice::BackendName(GetParam()) + ".png";
+            EXPECT_TRUE(Screenshot::Capture((std::filesystem::path(dir) / file).string()));
+        }
+    }
+};
+
+TEST_P(GrassRendererScreenshotTest, TheMeadowIsGreenOverTheFieldAndAGrazedCellShowsTheGround) {
+    MeadowShot m(GetParam());
     ASSERT_TRUE(m.gl.ok()) << m.gl.why();
     ASSERT_TRUE(m.grazed);
     ASSERT_TRUE(m.renderer->initialized());
-    if (const char* dir = std::getenv("MEADOW_SHOT_DIR")) {
-        const std::string path = (std::filesystem::path(dir) / "grass_meadow.png").string();
-        EXPECT_TRUE(Screenshot::Capture(path)) << path;
-    }
+    Keep("grass_meadow");
 
     // Sample the field between its points, away from the grazed cell: most of it is blades.
     int samples = 0, green = 0;
@@ -100,8 +109,8 @@ TEST(GrassRendererScreenshotTest, TheMeadowIsGreenOverTheFieldAndAGrazedCellShow
 }
 
 // The painted clumps of the shipped file along the meadow's front, without the meadow.
-TEST(GrassRendererScreenshotTest, ThePaintedClumpsStandWhereTheyWerePainted) {
-    MeadowShot m;
+TEST_P(GrassRendererScreenshotTest, ThePaintedClumpsStandWhereTheyWerePainted) {
+    MeadowShot m(GetParam());
     ASSERT_TRUE(m.gl.ok()) << m.gl.why();
     m.renderer->SetEnabled(false);
     m.LookFrom({0.f, 16.f, 22.f}, {0.f, 0.f, 3.f});
@@ -113,9 +122,7 @@ TEST(GrassRendererScreenshotTest, ThePaintedClumpsStandWhereTheyWerePainted) {
     });
     ASSERT_TRUE(painted->initialized());
     m.world.Step(2);
-    if (const char* dir = std::getenv("MEADOW_SHOT_DIR")) {
-        EXPECT_TRUE(Screenshot::Capture((std::filesystem::path(dir) / "grass_painted.png").string()));
-    }
+    Keep("grass_painted");
 
     // Most painted roots in view are hidden under their blades.
     int seen = 0, covered = 0;
@@ -129,6 +136,8 @@ TEST(GrassRendererScreenshotTest, ThePaintedClumpsStandWhereTheyWerePainted) {
     EXPECT_GE(covered, seen * 7 / 10) << covered << " of " << seen;
     EXPECT_TRUE(Earth(m.PixelAt({0.f, 0.f, 9.f}))) << "no grass was painted this far forward";
 }
+
+MEADOW_ON_EACH_BACKEND(GrassRendererScreenshotTest);
 
 } // namespace
 } // namespace meadow

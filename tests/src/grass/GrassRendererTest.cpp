@@ -62,7 +62,7 @@ TEST(GrassRendererTest, BuffersAndDispatchAreSizedForTheWorstCaseOfEveryPoint) {
 }
 
 struct SeenMeadow : GpuMeadow {
-    SeenMeadow() {
+    explicit SeenMeadow(RenderBackend backend = RenderBackend::GL) : GpuMeadow(160, 240, 1.f, backend) {
         // High above the middle of a 20 by 20 field, near enough for full detail everywhere.
         renderer->minFadeDistance = 200.f;
         renderer->maxFadeDistance = 220.f;
@@ -105,6 +105,109 @@ TEST(GrassRendererTest, TheFirstArgumentCountsThreeVerticesPerAppendedTriangleAn
     EXPECT_EQ(m.Args()[0], 0);
     EXPECT_EQ(m.Args()[1], 1);
     EXPECT_EQ(m.Triangles(), 0u);
+}
+
+// The detail a quality setting lowers: near blades of fewer segments, within the five the
+// buffers are sized for, with fewer triangles each (2 × segments - 1).
+TEST(GrassRendererTest, SegmentsPerBladeSetsTheNearBladesTrianglesWithinTheFixedMaximum) {
+    SeenMeadow m;
+    ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+    ASSERT_TRUE(m.renderer->initialized());
+    const auto points = static_cast<std::uint32_t>(m.field->vertices.size());
+    const int drawCount = m.renderer->drawBuffer()->count();
+    struct Case {
+        int segments;
+        std::uint32_t trianglesPerPoint;
+    };
+    for (const Case c : {Case{2, 12}, Case{3, 20}, Case{1, 4}, Case{0, 4}, Case{9, 36}, Case{5, 36}}) {
+        SCOPED_TRACE(c.segments);
+        m.renderer->segmentsPerBlade = c.segments;
+        m.world.Step();
+        EXPECT_EQ(m.Triangles(), c.trianglesPerPoint * points);
+        EXPECT_EQ(m.Args()[0], 3 * static_cast<int>(m.Triangles()));
+        EXPECT_EQ(m.Sent("_MaxSegmentsPerBlade")->i, 5) << "the buffers keep their size";
+        EXPECT_EQ(m.renderer->drawBuffer()->count(), drawCount);
+    }
+}
+
+// Each blade of a point has its own 2 × segments + 1 vertices (an edge pair a level, then the
+// tip), shared by its 2 × segments - 1 triangles.
+TEST(GrassRendererTest, BladeIndicesShareEachBladesVerticesAmongItsTriangles) {
+    for (const int blades : {1, 4})
+        for (const int segments : {1, 2, 5}) {
+            SCOPED_TRACE(std::to_string(blades) + " blades of " + std::to_string(segments) + " segments");
+            const std::vector<std::uint32_t> idx = BladeRenderer::BladeIndices(blades, segments);
+            const auto perBlade = static_cast<std::uint32_t>(2 * segments + 1);
+            ASSERT_EQ(idx.size(), static_cast<std::size_t>(blades * (2 * segments - 1) * 3));
+            std::vector<int> uses(static_cast<std::size_t>(blades) * perBlade, 0);
+            for (std::size_t t = 0; t < idx.size(); t += 3) {
+                const std::uint32_t a = idx[t], b = idx[t + 1], c = idx[t + 2];
+                ASSERT_LT(std::max({a, b, c}), uses.size());
+                EXPECT_TRUE(a != b && b != c && a != c) << "triangle " << t / 3 << " has no area";
+                EXPECT_TRUE(a / perBlade == b / perBlade && b / perBlade == c / perBlade) << "one blade a triangle";
+                ++uses[a];
+                ++uses[b];
+                ++uses[c];
+            }
+            for (std::size_t v = 0; v < uses.size(); ++v) {
+                EXPECT_GE(uses[v], 1) << "vertex " << v << " is used";
+                // Inner edge vertices serve three triangles; a vertex is never shaded once per triangle.
+                EXPECT_LE(uses[v], 3) << "vertex " << v;
+            }
+            // The tip is the last vertex of each blade.
+            EXPECT_EQ(idx[static_cast<std::size_t>(2 * segments - 1) * 3 - 1], perBlade - 1);
+        }
+}
+
+// On the gles renderer (no compute) the draw's instances are the points in view that are not
+// hidden, each with its index for the blades' seed; chunks out of view give none.
+TEST(GrassRendererTest, OnGlesTheInstancesAreThePointsInViewLessTheHiddenOnes) {
+    SeenMeadow m(RenderBackend::GLES);
+    ASSERT_TRUE(m.gl.ok()) << m.gl.why();
+    ASSERT_TRUE(m.renderer->initialized());
+    ASSERT_TRUE(m.renderer->instanced());
+    const int points = static_cast<int>(m.field->vertices.size());
+    EXPECT_EQ(m.renderer->drawnPoints(), points);
+    EXPECT_EQ(m.renderer->instanceBuffer()->stride(), 16);
+    EXPECT_EQ(m.renderer->bladeIndexBuffer()->GetData<std::uint32_t>(), BladeRenderer::BladeIndices(4, 5));
+    auto checkInstances = [&](int expected) {
+        ASSERT_EQ(m.renderer->drawnPoints(), expected);
+        const std::vector<glm::vec4> inst = m.renderer->instanceBuffer()->GetData<glm::vec4>();
+        for (int i = 0; i < expected; ++i) {
+            const auto index = static_cast<std::size_t>(inst[static_cast<std::size_t>(i)].w);
+            ASSERT_LT(index, m.field->vertices.size());
+            const Vec3 p = m.field->vertices[index];
+            ASSERT_EQ(Vec3(inst[static_cast<std::size_t>(i)].x, inst[static_cast<std::size_t>(i)].y,
+                           inst[static_cast<std::size_t>(i)].z), p);
+            ASSERT_GT(p.y, -5.f) << "a hidden point was handed over";
+        }
+    };
+    checkInstances(points);
+
+    std::shared_ptr<Cell> cell = m.grids->grid()->GetCell({2.f, 0.f, -7.f});
+    ASSERT_TRUE(cell);
+    const int share = static_cast<int>(cell->grassIndices.size());
+    cell->Disable();
+    m.world.Step();
+    checkInstances(points - share);
+    m.world.Advance(m.field->_grassRegenerationTime + 0.1);
+    EXPECT_EQ(m.renderer->drawnPoints(), points);
+
+    // Fewer segments, fewer vertices a point.
+    m.renderer->segmentsPerBlade = 2;
+    m.world.Step();
+    EXPECT_EQ(m.renderer->bladeIndexBuffer()->GetData<std::uint32_t>(), BladeRenderer::BladeIndices(4, 2));
+
+    // Looking away from the field: no chunk is in view, nothing is drawn.
+    m.LookFrom({0.f, 5.f, 10.f}, {0.f, 5.f, 30.f});
+    m.world.Step();
+    EXPECT_EQ(m.renderer->drawnPoints(), 0);
+    // Only part of the field in view: some chunks, not all.
+    m.LookFrom({0.f, 3.f, -2.f}, {8.f, 0.f, -4.f});
+    m.world.Step();
+    EXPECT_GT(m.renderer->drawnPoints(), 0);
+    EXPECT_LT(m.renderer->drawnPoints(), points);
+    EXPECT_TRUE(m.world.log().diag().empty()) << m.world.log().diag().front().text;
 }
 
 TEST(GrassRendererTest, BladesThinOutShrinkAndVanishWithDistanceFromTheCamera) {

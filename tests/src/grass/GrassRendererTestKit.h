@@ -28,7 +28,8 @@ struct GpuMeadow {
     GrassField* field = nullptr;
     GrassRenderer* renderer = nullptr;
 
-    explicit GpuMeadow(int width = 160, int height = 240, float cellSize = 1.f) : gl(width, height) {
+    explicit GpuMeadow(int width = 160, int height = 240, float cellSize = 1.f, RenderBackend backend = RenderBackend::GL)
+        : gl(width, height, backend) {
         grids = world.Create("Grid")->AddComponent<GridManager>([&](GridManager& g) { g._cellSize = cellSize; });
         GameObject* cam = world.Create("Main Camera");
         cam->tag = "MainCamera";

@@ -1,0 +1,132 @@
+// The assembled game drawn on both backends: the gl renderer (compute-built grass) and the
+// gles renderer (instanced grass built in the vertex shader) show the same meadow.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Screenshot.h"
+#include "scenes/MeadowParts.h"
+#include "scenes/MeadowScene.h"
+#include "scenes/MeadowTuning.h"
+#include "src/herd/Sheep.h"
+#include "src/herd/SheepManager.h"
+#include "src/player/Joystick.h"
+#include "tests/support/GlTestContext.h"
+#include "tests/support/InputDriver.h"
+#include "tests/support/TestWorld.h"
+
+namespace meadow {
+namespace {
+
+using Pixel = test::GlTestContext::Pixel;
+
+bool GrassGreen(const Pixel& p) { return p.g > p.r + 12 && p.g > p.b + 12; }
+
+// One backend's picture of the meadow a second after the title was tapped away, with the
+// places the herd and the buildings stand at on screen.
+struct MeadowPicture {
+    std::vector<Pixel> pixels;
+    int width = 0, height = 0;
+    std::vector<Vec3> herd;       // screen points of the sheep's bodies
+    std::vector<Vec3> buildings;  // screen points of the buildings' fronts
+    std::string why;              // set when there is no picture
+
+    double GreenShare() const {
+        int green = 0;
+        for (const Pixel& p : pixels) green += GrassGreen(p);
+        return pixels.empty() ? 0.0 : static_cast<double>(green) / static_cast<double>(pixels.size());
+    }
+    // The share of a 9 by 9 patch around a screen point that is not grass.
+    double NotGrassAround(Vec3 s) const {
+        int n = 0, other = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int x = static_cast<int>(s.x) + dx, y = static_cast<int>(s.y) + dy;
+                if (x < 0 || y < 0 || x >= width || y >= height) continue;
+                ++n;
+                other += !GrassGreen(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
+            }
+        return n ? static_cast<double>(other) / n : 0.0;
+    }
+};
+
+MeadowPicture Draw(RenderBackend backend) {
+    MeadowPicture out;
+    test::GlTestContext gl(540, 960, backend);
+    if (!gl.ok()) {
+        out.why = gl.why();
+        return out;
+    }
+    test::TestWorld w;
+    test::InputDriver input{w};
+    Joystick::moveVector = {};
+    BuildMeadowScene(w.scene(), MeadowTuning{});
+    w.Advance(1.0);
+    input.Tap({270.f, 300.f});
+    w.Advance(1.0);
+    if (const char* dir = std::getenv("MEADOW_SHOT_DIR"))
+        Screenshot::Capture((std::filesystem::path(dir) / (std::string("meadow_") + GraphicsDevice::BackendName(backend) + ".png")).string());
+    out.width = gl.width();
+    out.height = gl.height();
+    out.pixels = gl.ReadAll();
+    const Camera* camera = Camera::main();
+    const auto* manager = w.scene().FindFirstObjectOfType<SheepManager>();
+    if (!camera || !manager) {
+        out.why = "the meadow has no main camera or herd";
+        return out;
+    }
+    for (const Ref<Sheep>& s : manager->sheep())
+        if (s && s->gameObject().activeInHierarchy())
+            out.herd.push_back(camera->WorldToScreenPoint(s->transform().position() + Vec3(0.f, 0.45f, 0.f)));
+    for (const char* name : {"House", "Sheep Store", "Shaving Machine", "Sheep Sucker", "Wool Store"})
+        if (const GameObject* b = w.scene().Find(name))
+            out.buildings.push_back(camera->WorldToScreenPoint(b->transform().position() + Vec3(0.f, 1.f, -1.f)));
+    Joystick::moveVector = {};
+    return out;
+}
+
+TEST(MeadowBackendsTest, BothBackendsDrawTheSameMeadowHerdAndBuildings) {
+    const MeadowPicture gl = Draw(RenderBackend::GL);
+    ASSERT_TRUE(gl.why.empty()) << gl.why;
+    const MeadowPicture es = Draw(RenderBackend::GLES);
+    ASSERT_TRUE(es.why.empty()) << es.why;
+    ASSERT_EQ(gl.pixels.size(), es.pixels.size());
+
+    // The meadow fills most of the view on both, in the same share.
+    EXPECT_GT(gl.GreenShare(), 0.4);
+    EXPECT_NEAR(es.GreenShare(), gl.GreenShare(), 0.01);
+
+    // The same herd stands in the same places, and something not grass is drawn there.
+    ASSERT_FALSE(gl.herd.empty());
+    ASSERT_EQ(es.herd.size(), gl.herd.size());
+    for (std::size_t i = 0; i < gl.herd.size(); ++i) {
+        SCOPED_TRACE("sheep " + std::to_string(i));
+        EXPECT_NEAR(es.herd[i].x, gl.herd[i].x, 0.5f);
+        EXPECT_NEAR(es.herd[i].y, gl.herd[i].y, 0.5f);
+        EXPECT_GT(gl.NotGrassAround(gl.herd[i]), 0.5);
+        EXPECT_GT(es.NotGrassAround(es.herd[i]), 0.5);
+    }
+    ASSERT_EQ(gl.buildings.size(), 5u);
+    ASSERT_EQ(es.buildings.size(), 5u);
+    for (std::size_t i = 0; i < gl.buildings.size(); ++i) {
+        SCOPED_TRACE("building " + std::to_string(i));
+        EXPECT_GT(gl.NotGrassAround(gl.buildings[i]), 0.8);
+        EXPECT_GT(es.NotGrassAround(es.buildings[i]), 0.8);
+    }
+
+    // Pixel for pixel, all but a sliver agree.
+    int differing = 0;
+    for (std::size_t i = 0; i < gl.pixels.size(); ++i) {
+        const Pixel& a = gl.pixels[i];
+        const Pixel& b = es.pixels[i];
+        differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30;
+    }
+    EXPECT_LT(differing, static_cast<int>(gl.pixels.size() / 100)) << differing << " pixels differ";
+}
+
+} // namespace
+} // namespace meadow
