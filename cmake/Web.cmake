@@ -40,3 +40,7 @@ set(RECAST_LIB ${P}/lib/libRecast.a)
 set(DETOUR_LIB ${P}/lib/libDetour.a)
 set(DETOUR_CROWD_LIB ${P}/lib/libDetourCrowd.a)
 unset(P)
+
+# A faulty tuning file is reported through a caught parse error, in the browser too.
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fexceptions)
