@@ -46,7 +46,9 @@
 
   window.Module = {
     canvas,
-    arguments: ['--save', SAVE_DIR + '/meadow.db'],
+    // `?autoplay` lets the built-in player play (for tests and demos).
+    arguments: ['--save', SAVE_DIR + '/meadow.db'].concat(
+      new URLSearchParams(location.search).has('autoplay') ? ['--autoplay'] : []),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => {
