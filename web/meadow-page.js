@@ -46,9 +46,19 @@
 
   window.Module = {
     canvas,
-    // `?autoplay` lets the built-in player play (for tests and demos).
-    arguments: ['--save', SAVE_DIR + '/meadow.db'].concat(
-      new URLSearchParams(location.search).has('autoplay') ? ['--autoplay'] : []),
+    // `?autoplay` lets the built-in player play (for tests and demos); `seconds` and `seed`
+    // make a run of fixed frames that stops, as on the desktop; `reset` starts from an empty save.
+    arguments: (() => {
+      const q = new URLSearchParams(location.search);
+      const args = ['--save', SAVE_DIR + '/meadow.db'];
+      if (q.has('autoplay')) args.push('--autoplay');
+      if (q.has('reset')) args.push('--reset-save');
+      for (const key of ['seconds', 'seed']) {
+        const v = q.get(key);
+        if (v !== null && /^[0-9]+(\.[0-9]+)?$/.test(v)) args.push('--' + key, v);
+      }
+      return args;
+    })(),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => {

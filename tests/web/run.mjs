@@ -171,6 +171,31 @@ async function main() {
       }
       expect(kept.wool + kept.coins >= earned.wool + earned.coins, 'the counters went back before the reload');
     });
+    await check('the same autoplay seed gives the same report as the desktop build for 30 s', async () => {
+      const native = join(root, 'build', 'app', 'meadow');
+      expect(existsSync(native), `no desktop build at ${native} (scripts/build)`);
+      const nativeDir = mkdtempSync(join(tmpdir(), 'meadow-native-'));
+      try {
+        execFileSync(native, ['--autoplay', '--null', '--seed', '1', '--seconds', '30', '--reset-save',
+                              '--save', join(nativeDir, 'save.db'), '--report', join(nativeDir, 'r.json')],
+                     { stdio: 'ignore' });
+        const want = JSON.parse(readFileSync(join(nativeDir, 'r.json'), 'utf8'));
+        await page.goto(url + '?autoplay&reset&seed=1&seconds=30', { waitUntil: 'load' });
+        const got = await waitFor(page, () => {
+          const r = window.meadowReport && window.meadowReport();
+          return r && r.finished ? r : null;
+        }, 'the 30 s run to end', 180000);
+        // Timings, the drawing and where things were written differ by nature.
+        const skip = new Set(['wallSeconds', 'averageFrameMs', 'frameMs', 'startupMs', 'headless', 'rendering',
+                              'save', 'screenshot', 'width', 'height', 'finished', 'drawCalls', 'triangles',
+                              'quality', 'renderer', 'soundsPlayed', 'gameState']);
+        const differs = Object.keys(want).filter((k) => !skip.has(k) &&
+          JSON.stringify(want[k]) !== JSON.stringify(got[k]));
+        expect(differs.length === 0, `differs in ${differs.map((k) => `${k} (${JSON.stringify(want[k])} vs ${JSON.stringify(got[k])})`).join(', ')}`);
+      } finally {
+        rmSync(nativeDir, { recursive: true, force: true });
+      }
+    });
     await check('no console errors', async () => {
       expect(errors.length === 0, `${errors.length} errors, the first: ${errors[0]}`);
     });
