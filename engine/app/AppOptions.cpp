@@ -1,6 +1,6 @@
 #include "engine/app/AppOptions.h"
 
-#include <charconv>
+#include "engine/core/Charconv.h"
 #include <cmath>
 
 #include "engine/app/SceneRegistry.h"
@@ -12,7 +12,7 @@ template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* b = text.data();
     const char* e = b + text.size();
-    auto r = std::from_chars(b, e, out);
+    auto r = FromChars(b, e, out);
     return r.ec == std::errc() && r.ptr == e;
 }
 } // namespace

@@ -7,7 +7,13 @@
 
 namespace meadow {
 
-bool Memory::Collect() { return malloc_trim(0) != 0; }
+bool Memory::Collect() {
+#if defined(__GLIBC__)
+    return malloc_trim(0) != 0;
+#else
+    return false; // this allocator has no way to hand freed pages back early
+#endif
+}
 
 std::size_t Memory::residentBytes() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");

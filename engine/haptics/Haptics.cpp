@@ -20,6 +20,28 @@ std::string_view HapticKindName(HapticKind kind) {
     return "unknown";
 }
 
+std::span<const int> VibrationPattern(HapticKind kind) {
+    static constexpr int selection[] = {10};
+    static constexpr int success[] = {20, 60, 40};
+    static constexpr int warning[] = {40, 80, 40};
+    static constexpr int failure[] = {50, 50, 50, 50, 80};
+    static constexpr int light[] = {15};
+    static constexpr int medium[] = {30};
+    static constexpr int heavy[] = {50};
+    static constexpr int soft[] = {25};
+    switch (kind) {
+        case HapticKind::Selection: return selection;
+        case HapticKind::Success: return success;
+        case HapticKind::Warning: return warning;
+        case HapticKind::Failure: return failure;
+        case HapticKind::LightImpact: return light;
+        case HapticKind::MediumImpact: return medium;
+        case HapticKind::HeavyImpact: return heavy;
+        case HapticKind::SoftImpact: return soft;
+    }
+    return selection;
+}
+
 GamepadHaptics::GamepadHaptics() {
     _initialised = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }

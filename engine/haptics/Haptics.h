@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,10 @@ namespace meadow {
 enum class HapticKind { Selection, Success, Warning, Failure, LightImpact, MediumImpact, HeavyImpact, SoftImpact };
 
 std::string_view HapticKindName(HapticKind kind);
+
+// A phone vibrator's pattern for a kind, in milliseconds: on, off, on, ... Confirmations are
+// one short buzz, a failure three, a warning two; the impacts differ in length alone.
+std::span<const int> VibrationPattern(HapticKind kind);
 
 // Plays one pattern of a kind. Backends: gamepad rumble, a recorder for tests, none.
 class Haptics {
@@ -38,5 +43,14 @@ private:
     void* _controller = nullptr;
     bool _initialised = false;
 };
+
+#if defined(__EMSCRIPTEN__)
+// The browser's vibration (a phone's own vibrator) through the page; where the browser has
+// none the page says so once and every pattern is dropped.
+class BrowserHaptics final : public Haptics {
+public:
+    void Play(HapticKind kind) override;
+};
+#endif
 
 } // namespace meadow

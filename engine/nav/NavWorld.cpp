@@ -33,6 +33,15 @@
 namespace meadow {
 
 namespace {
+// A browser without threads builds the ground's tiles inside the frame that asks for them.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kBackgroundBuilds = false;
+#else
+constexpr bool kBackgroundBuilds = true;
+#endif
+} // namespace
+
+namespace {
 bool g_waitForUpdates = false;
 } // namespace
 
@@ -566,8 +575,8 @@ void NavWorld::BuildChanged(const NavMeshSurface& source) {
     m.stats.planMilliseconds =
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
     if (!job) return;
-    if (!m.mesh) {
-        // Nothing to walk on meanwhile: build at once.
+    if (!m.mesh || !kBackgroundBuilds) {
+        // Nothing to walk on meanwhile (or no threads to build on): build at once.
         job->Run();
         Apply(*job);
         return;
@@ -576,7 +585,9 @@ void NavWorld::BuildChanged(const NavMeshSurface& source) {
     m.running = std::async(std::launch::async, [job] {
         // Behind the frame: the renderer's and the game's threads come first, the tiles get
         // whatever is left.
+#if defined(SYS_gettid)
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
         job->Run();
     });
 }

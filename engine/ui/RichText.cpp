@@ -1,7 +1,7 @@
 #include "engine/ui/RichText.h"
 
 #include <cctype>
-#include <charconv>
+#include "engine/core/Charconv.h"
 
 namespace meadow {
 
@@ -136,7 +136,7 @@ bool TryTag(std::string_view s, std::size_t& i, std::vector<Style>& styles, std:
             kind = TagKind::Color;
         } else if (EqualsNoCase(name, "size")) {
             float v = 0.f;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+            auto [end, ec] = FromChars(value.data(), value.data() + value.size(), v);
             if (ec != std::errc() || end != value.data() + value.size() || !(v > 0.f) || v > 1000.f) return false;
             next.size = v;
             kind = TagKind::Size;

@@ -1,0 +1,216 @@
+// Plays the browser build in headless chromium as a phone player would: real touch events,
+// a reload, the page's own hooks. Serves out/web/ itself on a fixed port (the save lives in
+// IndexedDB, which is per origin, port included) and prints "N passed, N failed".
+//
+//   node tests/web/run.mjs            (after scripts/web)
+//   MEADOW_CHROMIUM=/path/to/chromium node tests/web/run.mjs
+import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '..', '..');
+const site = join(root, 'out', 'web');
+const outDir = join(root, 'out', 'web-test');
+const port = Number(process.env.MEADOW_WEB_TEST_PORT || 8643);
+const W = 390, H = 780; // a portrait phone in CSS pixels
+
+function findChromium() {
+  if (process.env.MEADOW_CHROMIUM) return process.env.MEADOW_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch { /* next */ }
+  }
+  return null;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream', '.json': 'application/json',
+                '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml' };
+function serve() {
+  const server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
+    let file = join(site, path);
+    if (file.endsWith('/') || (existsSync(file) && statSync(file).isDirectory())) file = join(file, 'index.html');
+    if (!file.startsWith(site) || !existsSync(file)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((ok, fail) => { server.once('error', fail); server.listen(port, '127.0.0.1', () => ok(server)); });
+}
+
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([name, true]);
+    console.log(`ok    ${name}`);
+  } catch (e) {
+    results.push([name, false]);
+    console.log(`FAIL  ${name}: ${e && e.message ? e.message : e}`);
+  }
+}
+function expect(cond, what) { if (!cond) throw new Error(what); }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, fn, what, ms = 20000, arg = undefined) {
+  const t0 = Date.now();
+  for (;;) {
+    const v = await page.evaluate(fn, arg).catch(() => null);
+    if (v) return v;
+    if (Date.now() - t0 > ms) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+const report = (page) => page.evaluate(() => (window.meadowReport ? window.meadowReport() : null));
+
+// One finger: down at (x, y), moved in steps to (x + dx, y + dy) over `ms`, then up.
+async function touchDrag(cdp, x, y, dx, dy, ms) {
+  const steps = Math.max(1, Math.round(ms / 33));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+  for (let i = 1; i <= steps; ++i) {
+    await sleep(ms / steps);
+    await cdp.send('Input.dispatchTouchEvent', {
+      type: 'touchMove', touchPoints: [{ x: x + (dx * i) / steps, y: y + (dy * i) / steps, id: 1 }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+const tap = (cdp, x, y) => touchDrag(cdp, x, y, 0, 0, 150);
+
+async function main() {
+  if (!existsSync(join(site, 'meadow.wasm'))) {
+    console.log('web tests: out/web/ has no build; run scripts/web first');
+    console.log('0 passed, 1 failed');
+    process.exit(1);
+  }
+  const chromium = findChromium();
+  if (!chromium) {
+    console.log('web tests: no chromium found on PATH (apt-get install chromium, or set MEADOW_CHROMIUM)');
+    console.log('0 passed, 1 failed');
+    process.exit(1);
+  }
+  mkdirSync(outDir, { recursive: true });
+  const server = await serve();
+  const profile = mkdtempSync(join(tmpdir(), 'meadow-web-'));
+  const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
+                `--window-size=${W},${H}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, args, userDataDir: profile, headless: true });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: { width: W, height: H, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+                         userAgent: 'Mozilla/5.0 (Linux; Android 14) Meadow-test Mobile' });
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const cdp = await page.createCDPSession();
+    const url = `http://127.0.0.1:${port}/index.html`;
+    const t0 = Date.now();
+    await page.goto(url, { waitUntil: 'load' });
+
+    let first = null;
+    await check('the page loads and the game reports', async () => {
+      first = await waitFor(page, () => window.meadowReport && window.meadowReport(), 'the first report', 60000);
+      console.log(`      first report after ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+      expect(first.scene === 'meadow', `scene is ${first.scene}`);
+    });
+    await check('the canvas fills the screen at the device pixel ratio', async () => {
+      const c = await page.evaluate(() => ({ w: canvas.width, h: canvas.height, cw: canvas.clientWidth, ch: canvas.clientHeight }));
+      expect(c.cw === W && c.ch === H, `canvas is ${c.cw}x${c.ch} CSS px`);
+      expect(c.w === W * 2 && c.h === H * 2, `drawing buffer is ${c.w}x${c.h}`);
+    });
+    await check('a tap leaves the title', async () => {
+      await waitFor(page, () => window.meadowReport()?.gameState === 'title', 'the title', 20000);
+      await tap(cdp, W / 2, H * 0.6);
+      await waitFor(page, () => window.meadowReport()?.gameState === 'playing', 'play after a tap', 10000);
+    });
+    await check('a drag walks the shepherd', async () => {
+      const before = (await report(page)).shepherd;
+      await touchDrag(cdp, W / 2, H * 0.7, 0, -80, 1500);
+      const after = (await report(page)).shepherd;
+      const moved = Math.hypot(after[0] - before[0], after[1] - before[1]);
+      expect(moved > 1, `the shepherd moved ${moved.toFixed(2)} m`);
+    });
+    await check('a screenshot shows the meadow', async () => {
+      await sleep(500);
+      const png = join(outDir, 'meadow-web.png');
+      await page.screenshot({ path: png });
+      const green = await page.evaluate(async () => {
+        // Green share of what the canvas drew, read back through a 2D copy.
+        const c = document.createElement('canvas');
+        c.width = 90; c.height = 180;
+        const g = c.getContext('2d');
+        g.drawImage(document.getElementById('canvas'), 0, 0, c.width, c.height);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i + 1] > d[i] + 10 && d[i + 1] > d[i + 2] + 10) ++n;
+        return n / (c.width * c.height);
+      });
+      console.log(`      ${png}: ${(green * 100).toFixed(0)}% green`);
+      expect(green > 0.25, `only ${(green * 100).toFixed(0)}% of the picture is green`);
+    });
+    await check('a reload keeps the counters and levels', async () => {
+      // The built-in player earns something worth keeping, then the page is reloaded.
+      await page.goto(url + '?autoplay', { waitUntil: 'load' });
+      const earned = await waitFor(page, () => {
+        const r = window.meadowReport && window.meadowReport();
+        return r && (r.wool > 0 || r.coins > 0) ? r : null;
+      }, 'the built-in player to earn wool or coins', 90000);
+      await sleep(1500); // committed more than a second before the reload
+      const kept = await report(page);
+      await page.goto(url, { waitUntil: 'load' });
+      const back = await waitFor(page, () => window.meadowReport && window.meadowReport(), 'the report after the reload', 60000);
+      for (const key of ['coins', 'wool', 'sheep', 'houseLevel', 'shavingLevel']) {
+        expect(back[key] === kept[key], `${key} was ${kept[key]} and is ${back[key]} after the reload`);
+      }
+      expect(kept.wool + kept.coins >= earned.wool + earned.coins, 'the counters went back before the reload');
+    });
+    await check('the same autoplay seed gives the same report as the desktop build for 30 s', async () => {
+      const native = join(root, 'build', 'app', 'meadow');
+      expect(existsSync(native), `no desktop build at ${native} (scripts/build)`);
+      const nativeDir = mkdtempSync(join(tmpdir(), 'meadow-native-'));
+      try {
+        execFileSync(native, ['--autoplay', '--null', '--seed', '1', '--seconds', '30', '--reset-save',
+                              '--save', join(nativeDir, 'save.db'), '--report', join(nativeDir, 'r.json')],
+                     { stdio: 'ignore' });
+        const want = JSON.parse(readFileSync(join(nativeDir, 'r.json'), 'utf8'));
+        await page.goto(url + '?autoplay&reset&seed=1&seconds=30', { waitUntil: 'load' });
+        const got = await waitFor(page, () => {
+          const r = window.meadowReport && window.meadowReport();
+          return r && r.finished ? r : null;
+        }, 'the 30 s run to end', 180000);
+        // Timings, the drawing and where things were written differ by nature.
+        const skip = new Set(['wallSeconds', 'averageFrameMs', 'frameMs', 'startupMs', 'headless', 'rendering',
+                              'save', 'screenshot', 'width', 'height', 'finished', 'drawCalls', 'triangles',
+                              'quality', 'renderer', 'soundsPlayed', 'gameState']);
+        const differs = Object.keys(want).filter((k) => !skip.has(k) &&
+          JSON.stringify(want[k]) !== JSON.stringify(got[k]));
+        expect(differs.length === 0, `differs in ${differs.map((k) => `${k} (${JSON.stringify(want[k])} vs ${JSON.stringify(got[k])})`).join(', ')}`);
+      } finally {
+        rmSync(nativeDir, { recursive: true, force: true });
+      }
+    });
+    await check('no console errors', async () => {
+      expect(errors.length === 0, `${errors.length} errors, the first: ${errors[0]}`);
+    });
+  } finally {
+    await browser.close();
+    server.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+  const passed = results.filter((r) => r[1]).length;
+  console.log(`${passed} passed, ${results.length - passed} failed`);
+  process.exit(passed === results.length ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.log(`web tests: ${e && e.stack ? e.stack : e}`);
+  console.log(`${results.filter((r) => r[1]).length} passed, ${results.filter((r) => !r[1]).length + 1} failed`);
+  process.exit(1);
+});
