@@ -26,6 +26,10 @@ struct AppOptions {
     bool resetSave = false;
     // One flushed "commit KEY VALUE" line on stdout per write that reached the save file.
     bool logCommits = false;
+    // The run's exact mix as a 16-bit stereo 48 kHz WAV (mixed frame by frame, no device).
+    std::string audioOutPath;
+    // No sound at all this run; the saved sound switches are left as they are.
+    bool mute = false;
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad.
