@@ -14,7 +14,10 @@ void Pull(void* user, Uint8* stream, int bytes) {
 }
 } // namespace
 
-Audio::Audio(Output output, int maxVoices) : _output(output), _mixer(maxVoices) {}
+Audio::Audio(Output output, int maxVoices) : _output(output), _mixer(maxVoices) {
+    static std::uint64_t made = 0;
+    _serial = ++made;
+}
 
 Audio::~Audio() {
     CloseDevice();

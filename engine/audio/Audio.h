@@ -32,6 +32,8 @@ public:
     static std::unique_ptr<Audio> OpenDevice(std::string& why, int maxVoices = 32);
 
     Output output() const { return _output; }
+    // Differs for every service made in the process, even one at a freed one's address.
+    std::uint64_t serial() const { return _serial; }
 
     // The clip is kept for the service's life; its address stays valid.
     const Sound* Add(Sound sound);
@@ -69,6 +71,7 @@ private:
     bool CloseDevice();
 
     Output _output;
+    std::uint64_t _serial;
     Mixer _mixer;
     std::deque<Sound> _sounds;
     std::array<float, kSoundCategoryCount> _volume{1.f, 1.f, 1.f};

@@ -14,6 +14,7 @@
 #include "src/game/UpgradeableObject.h"
 #include "src/grass/GrassField.h"
 #include "src/misc/HapticManager.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 namespace {
@@ -87,6 +88,7 @@ void House::UpdateLand(float duration) {
         done();
         return;
     }
+    SoundCues::Raise(SoundCue::LandGrowing, transform().position());
     grass->ModifySize(_landSize, duration, std::move(done));
 }
 
