@@ -28,6 +28,9 @@ namespace {
 // The same clip started again within this many frames of output is one sound (three game frames).
 constexpr int kMergeFrames = Mixer::kSampleRate / 20;
 constexpr float kMusicFade = 1.2f;
+// A screen must stay this long before the music turns to it: a load hides and shows the
+// menus within a few frames, and the music should not follow each flicker.
+constexpr float kMoodSettle = 0.5f;
 // Steps of a major scale, for the wool notes that rise one by one.
 constexpr int kScale[] = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16};
 
@@ -78,10 +81,10 @@ void MeadowSound::Start() {
         });
     if (GameManager* g = game.get()) {
         g->onGameLoad.AddListener([self] {
-            if (self) self->Play(MeadowClip::TitleJingle, SoundCategory::Music, 0.8f);
+            if (self) self->Play(MeadowClip::TitleJingle, SoundCategory::Effects, 0.8f);
         });
         g->onGameEnd.AddListener([self] {
-            if (self) self->Play(MeadowClip::EndJingle, SoundCategory::Music, 0.8f);
+            if (self) self->Play(MeadowClip::EndJingle, SoundCategory::Effects, 0.8f);
         });
     }
     _sheepBought = GameStats::current().sheepBought;
@@ -143,7 +146,7 @@ void MeadowSound::OnCue(SoundCue cue, Vec3 where) {
     switch (cue) {
         case SoundCue::Munch:
             // Quiet, now and then, and only from a sheep the player can see.
-            if (now - _lastMunch < munchEvery || !Place(where).inView) return;
+            if (!herdVoices || now - _lastMunch < munchEvery || !Place(where).inView) return;
             _lastMunch = now;
             PlayAt(MeadowClip::Munch, where, 0.22f, Uniform(0.9f, 1.1f));
             return;
@@ -181,15 +184,20 @@ void MeadowSound::FollowMood() {
     Music& m = CurrentMusic();
     if (m.audio != audio.serial()) m = Music{audio.serial(), 0, mood()};
     const Mood now = mood();
+    const float t = Time::unscaledTime();
+    if (!_seen || now != _candidate) {
+        _seen = true;
+        _candidate = now;
+        _candidateSince = t;
+    }
     const bool on = audio.categoryVolume(SoundCategory::Music) > 0.f && !audio.muted();
     if (!on) {
         if (m.voice) audio.Stop(m.voice, 0.2f);
         m.voice = 0;
-        m.mood = now;
         return;
     }
+    if (t - _candidateSince < kMoodSettle) return;
     if (m.voice && m.mood == now) return;
-    if (m.mood == Mood::Title && now == Mood::Play && m.voice) Play(MeadowClip::Tap, SoundCategory::Ui, 0.7f);
     if (m.voice) audio.Stop(m.voice, kMusicFade);
     PlayParams p;
     p.category = SoundCategory::Music;
@@ -205,6 +213,7 @@ void MeadowSound::MaybeBleat() {
     const float now = Time::time();
     if (now < _nextBleat) return;
     _nextBleat = now + Uniform(bleatEveryMin, bleatEveryMax);
+    if (!herdVoices) return;
     SheepManager* h = herd.get();
     if (!h) return;
     std::vector<Vec3> seen;

@@ -35,6 +35,8 @@ public:
     float bleatEveryMin = 3.5f;
     float bleatEveryMax = 8.f;
     float munchEvery = 0.4f;
+    // Bleats and munches; off leaves the machines, rewards, music and taps as they are.
+    bool herdVoices = true;
 
     void Awake() override;
     void Start() override;
@@ -69,6 +71,9 @@ private:
     int _woolStep = 0;
     std::int64_t _sheepBought = 0;
     bool _listening = false;
+    bool _seen = false;
+    Mood _candidate = Mood::Title;
+    float _candidateSince = 0.f;
 };
 
 // Adds the meadow's sound and its two switches (SOUND over effects and taps, MUSIC over the
