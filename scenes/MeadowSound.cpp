@@ -216,13 +216,14 @@ void MeadowSound::MaybeBleat() {
     if (!herdVoices) return;
     SheepManager* h = herd.get();
     if (!h) return;
-    std::vector<Vec3> seen;
+    // Kept between bleats, so a warm meadow allocates nothing for them.
+    _inView.clear();
     for (const Ref<Sheep>& s : h->sheep())
         if (s && s->gameObject().activeInHierarchy() && Place(s->transform().position()).inView)
-            seen.push_back(s->transform().position());
-    if (seen.empty()) return;
-    const auto pick = std::uniform_int_distribution<std::size_t>(0, seen.size() - 1)(_random);
-    PlayAt(MeadowClip::Bleat, seen[pick], 0.45f, Uniform(0.85f, 1.25f));
+            _inView.push_back(s->transform().position());
+    if (_inView.empty()) return;
+    const auto pick = std::uniform_int_distribution<std::size_t>(0, _inView.size() - 1)(_random);
+    PlayAt(MeadowClip::Bleat, _inView[pick], 0.45f, Uniform(0.85f, 1.25f));
 }
 
 // A tap on a button that cannot be pressed now (a price the coins do not reach) is answered

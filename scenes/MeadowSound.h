@@ -64,6 +64,7 @@ private:
 
     MeadowClips _clips{};
     std::vector<Ref<Button>> _buttons;
+    std::vector<Vec3> _inView;
     std::mt19937 _random;
     float _nextBleat = 0.f;
     float _lastMunch = -1e9f;

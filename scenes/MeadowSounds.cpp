@@ -1,6 +1,7 @@
 #include "scenes/MeadowSounds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -36,25 +37,54 @@ float Env(float t, float attack, float tau, float length) {
     return a * std::exp(-std::max(0.f, t - attack) / tau) * tail;
 }
 
-// Adds a tone of partials (frequency ratio, amplitude) gliding from f0 to f1.
+// Adds a tone of partials (frequency ratio, amplitude) gliding from f0 to f1. A steady tone
+// (all the music) turns a phasor per partial instead of calling sin: the three loops are
+// about forty seconds of notes and are made while the game starts.
 void Tone(Buffer& b, float start, float length, float f0, float f1, float attack, float tau, float level,
           std::initializer_list<std::pair<float, float>> partials, bool wrap = false) {
     const std::size_t n = b.size();
     const std::size_t first = static_cast<std::size_t>(start * kRate);
     const std::size_t count = static_cast<std::size_t>(length * kRate);
+    const bool steady = f0 == f1;
+    struct Phasor {
+        double re = 0.0, im = 1.0, cr = 1.0, ci = 0.0;  // value at sin, cos; rotation per sample
+        float amp = 0.f;
+    };
+    std::array<Phasor, 4> ph{};
+    std::size_t used = 0;
+    for (const auto& [ratio, amp] : partials) {
+        if (used == ph.size()) break;
+        const double w = kTwoPi * f0 * ratio / kRate;
+        ph[used++] = {0.0, 1.0, std::cos(w), std::sin(w), amp};
+    }
+    // The envelope: a linear attack, then a fall by a constant factor per sample.
+    const float decay = std::exp(-1.f / (tau * kRate));
+    float fall = 1.f;
     double phase = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const float t = static_cast<float>(i) / kRate;
-        const float f = f0 + (f1 - f0) * (t / length);
-        phase += kTwoPi * f / kRate;
         float x = 0.f;
-        for (const auto& [ratio, amp] : partials) x += amp * static_cast<float>(std::sin(phase * ratio));
+        if (steady) {
+            for (std::size_t p = 0; p < used; ++p) {
+                Phasor& q = ph[p];
+                x += q.amp * static_cast<float>(q.re);
+                const double re = q.re * q.cr + q.im * q.ci;
+                q.im = q.im * q.cr - q.re * q.ci;
+                q.re = re;
+            }
+        } else {
+            phase += kTwoPi * (f0 + (f1 - f0) * (t / length)) / kRate;
+            for (const auto& [ratio, amp] : partials) x += amp * static_cast<float>(std::sin(phase * ratio));
+        }
+        const float rise = attack > 0.f ? std::min(1.f, t / attack) : 1.f;
+        if (t >= attack) fall *= decay;
+        const float tail = std::min(1.f, (length - t) / 0.01f);
         std::size_t k = first + i;
         if (k >= n) {
             if (!wrap) break;
             k %= n;
         }
-        b[k] += x * level * Env(t, attack, tau, length);
+        b[k] += x * level * rise * fall * tail;
     }
 }
 
