@@ -73,6 +73,7 @@ const Sound* Audio::Find(std::string_view name) const {
 Mixer::VoiceId Audio::Play(const Sound* sound, const PlayParams& params) {
     if (!sound || _muted || _volume[Index(params.category)] <= 0.f || !(params.volume > 0.f)) return 0;
     ++_played[Index(params.category)];
+    if (_observer) _observer(*sound, params);
     if (_output == Output::None) return 0;
     return _mixer.Play(*sound, params);
 }

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ public:
     const std::string& wavError() const { return _wav ? _wav->error() : _noError; }
 
     std::int64_t played(SoundCategory category) const { return _played[Index(category)]; }
+    // Told of every clip that starts (on the game's thread), for tools and tests.
+    using PlayObserver = std::function<void(const Sound& sound, const PlayParams& params)>;
+    void SetPlayObserver(PlayObserver observer) { _observer = std::move(observer); }
     Mixer& mixer() { return _mixer; }
 
 private:
@@ -83,6 +87,7 @@ private:
     std::vector<std::int16_t> _kept;
     std::unique_ptr<WavWriter> _wav;
     std::string _noError;
+    PlayObserver _observer;
     std::uint32_t _device = 0;
 };
 

@@ -40,11 +40,18 @@ public:
 // kept to be read. Built with the music switched off unless `music` says otherwise, so a
 // scene without events is silent.
 struct HeardMeadow {
+    struct Played {
+        std::string clip;
+        PlayParams params;
+        int frame;  // the frame whose samples it starts in
+    };
     Audio audio{Audio::Output::Frames};
+    std::vector<Played> played;
     std::unique_ptr<MeadowWorld> m;
 
     explicit HeardMeadow(const std::function<void(SaveStore&)>& prepare = {}, bool music = false) {
         audio.KeepMix(true);
+        audio.SetPlayObserver([this](const Sound& s, const PlayParams& p) { played.push_back({s.name, p, frames()}); });
         m = std::make_unique<MeadowWorld>([&](SaveStore& s) {
             Services::SetAudio(&audio);
             if (!music) s.SetInt("music_on", 0);
@@ -112,6 +119,12 @@ struct HeardMeadow {
         return s;
     }
     void QuietHerd() { Find<MeadowSound>()->herdVoices = false; }
+    std::vector<Played> Of(const std::string& clip) const {
+        std::vector<Played> found;
+        for (const Played& p : played)
+            if (p.clip == clip) found.push_back(p);
+        return found;
+    }
 };
 
 // Each moment of play is heard within a frame of it: energy in the two frames from the one it
@@ -319,6 +332,80 @@ TEST(MeadowSoundTest, MusicCrossfadesBetweenMoods) {
     EXPECT_EQ(sound->mood(), MeadowSound::Mood::End);
     EXPECT_EQ(h.audio.played(SoundCategory::Music), 3) << "one loop per mood";
     for (int f = start; f < h.frames(); f += 3) ASSERT_GT(h.Energy(f, f + 3), 1e-7) << "a gap at frame " << f;
+}
+
+// Sounds from the world come from where they are on screen: the sucker stands right of the
+// shepherd's start and the washer far to the left, and the far one is quieter.
+TEST(MeadowSoundTest, WorldSoundsArePannedAndAttenuatedByTheirPlaceOnScreen) {
+    struct Case {
+        const char* what;
+        Vec3 sheepAt;
+        const char* clip;
+        float minPan, maxPan;
+    };
+    const std::vector<Case> cases = {{"the sucker, on the right", {4.5f, 0.f, -3.f}, "meadow.whoosh", 0.15f, 0.8f},
+                                     {"the washer, far left", {-8.f, 0.f, -2.f}, "meadow.splash", -0.8f, -0.15f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeardMeadow h([](SaveStore& s) { s.SetInt("sheep", 1); });
+        h.QuietHerd();
+        h.PlaceSheep(c.sheepAt, true);
+        h.world().w.Advance(3.0);
+        const auto plays = h.Of(c.clip);
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_GE(plays[0].params.pan, c.minPan);
+        EXPECT_LE(plays[0].params.pan, c.maxPan);
+    }
+    // The same landing thump on screen and well off it.
+    float onScreen = 0.f, offScreen = 0.f;
+    for (float* volume : {&onScreen, &offScreen}) {
+        HeardMeadow h([](SaveStore& s) { s.SetInt("sheep", 0); });
+        const Vec3 at = volume == &onScreen ? Vec3{0.f, 0.f, -6.f} : Vec3{60.f, 0.f, -6.f};
+        SoundCues::Raise(SoundCue::Landing, at);
+        ASSERT_EQ(h.Of("meadow.landing").size(), 1u);
+        *volume = h.Of("meadow.landing")[0].params.volume;
+    }
+    EXPECT_LT(offScreen, onScreen * 0.5f);
+}
+
+// Rewards count out loud: one note per flying wool icon, each higher than the last, and one
+// clink per flying coin.
+TEST(MeadowSoundTest, EachFlyingIconHasItsNote) {
+    HeardMeadow h([](SaveStore& s) {
+        s.SetInt("sheep", 0);
+        s.SetInt("wool", 0);
+    });
+    h.Find<ShavingMachine>()->AddWool(5.f);
+    h.world().WalkTo(h.PlaceOf("Shaving Machine Zone"));
+    h.world().w.Advance(1.0);
+    const auto notes = h.Of("meadow.wool");
+    ASSERT_EQ(notes.size(), 3u) << "three wool icons fly";
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        EXPECT_GT(notes[i].params.pitch, notes[i - 1].params.pitch * 1.05f) << "rising";
+        EXPECT_GE(notes[i].frame - notes[i - 1].frame, 5) << "one per icon, as it leaves";
+    }
+    h.world().WalkTo(h.PlaceOf("Wool Store Zone"));
+    h.PanelButton("Wool Store Panel")->Click();
+    h.world().w.Advance(1.0);
+    EXPECT_EQ(h.Of("meadow.coin").size(), 3u);
+}
+
+// The herd is heard now and then, never as a chorus: over a minute with every sheep on screen
+// a handful of bleats, each alone; munches quiet and spaced out however many sheep eat.
+TEST(MeadowSoundTest, TheHerdBleatsNowAndThenAndMunchesQuietly) {
+    HeardMeadow h([](SaveStore& s) { s.SetInt("sheep", 8); });
+    const MeadowSound* sound = h.Find<MeadowSound>();
+    h.world().w.Advance(60.0);
+    const auto bleats = h.Of("meadow.bleat");
+    EXPECT_GE(bleats.size(), static_cast<std::size_t>(60.f / sound->bleatEveryMax) - 1);
+    EXPECT_LE(bleats.size(), static_cast<std::size_t>(60.f / sound->bleatEveryMin) + 1);
+    for (std::size_t i = 1; i < bleats.size(); ++i)
+        EXPECT_GE(bleats[i].frame - bleats[i - 1].frame, static_cast<int>(sound->bleatEveryMin * 60.f) - 1);
+    const auto munches = h.Of("meadow.munch");
+    ASSERT_GT(munches.size(), 5u) << "the herd grazed";
+    for (std::size_t i = 1; i < munches.size(); ++i)
+        EXPECT_GE(munches[i].frame - munches[i - 1].frame, static_cast<int>(sound->munchEvery * 60.f) - 1);
+    for (const auto& m : munches) EXPECT_LE(m.params.volume, 0.25f);
 }
 
 }  // namespace
