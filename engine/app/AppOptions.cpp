@@ -31,7 +31,7 @@ std::string AppOptions::Usage() {
            "  --autoplay            a built-in player plays through the touch input\n"
            "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
            "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
-           "  --audio-out PATH      write the run's mix to a 16-bit stereo 48 kHz WAV\n"
+           "  --audio-out PATH      write the run's exact mix to a 16-bit stereo 48 kHz WAV (no sound card)\n"
            "  --mute                no sound this run (the saved switches stay as they are)\n"
            "  --help                this text\n"
            "--frames and --seconds run fixed 1/60 s frames, then quit as a player would.\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -363,6 +364,41 @@ TEST(AudioTest, MutedOrSilencedCategoriesStartNothing) {
         EXPECT_EQ(any, c.heard);
         EXPECT_EQ(audio.played(SoundCategory::Effects), c.heard ? 1 : 0);
     }
+}
+
+}  // namespace
+}  // namespace meadow
+
+namespace meadow {
+namespace {
+
+// A device that opens is pulled by its own thread; one that cannot open leaves the service
+// mixing by frames with the reason given, never failing the game.
+TEST(AudioTest, OpeningADeviceFallsBackToFrameMixingWithAReason) {
+    struct Case {
+        const char* driver;
+        bool opens;
+    };
+    const std::vector<Case> cases = {{"dummy", true}, {"no-such-driver", false}};
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = was ? was : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        std::string why;
+        auto audio = Audio::OpenDevice(why);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->output(), c.opens ? Audio::Output::Device : Audio::Output::Frames);
+        EXPECT_EQ(why.empty(), c.opens) << why;
+        // Either way the game's side carries on as usual.
+        audio->Play(audio->Add(Flat(0.2f, 4800)), With(1.f));
+        audio->AdvanceFrame(1.0 / 60.0);
+        EXPECT_EQ(audio->played(SoundCategory::Effects), 1);
+    }
+    if (was)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
