@@ -58,8 +58,8 @@ void BM_MixBlock(benchmark::State& state) {
     });
     state.counters["voices"] = mixer->activeVoices();
     // Seconds of audio mixed per second of wall time: above 1 keeps up with a device.
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixBlock)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 

@@ -48,15 +48,18 @@ Music& CurrentMusic() {
 
 MeadowClip LoopOf(MeadowSound::Mood mood) {
     switch (mood) {
-        case MeadowSound::Mood::Title: return MeadowClip::TitleMusic;
-        case MeadowSound::Mood::Play: return MeadowClip::PlayMusic;
-        case MeadowSound::Mood::End: return MeadowClip::EndMusic;
+        case MeadowSound::Mood::Title:
+            return MeadowClip::TitleMusic;
+        case MeadowSound::Mood::Play:
+            return MeadowClip::PlayMusic;
+        case MeadowSound::Mood::End:
+            return MeadowClip::EndMusic;
     }
     return MeadowClip::PlayMusic;
 }
 
 bool Shown(const Ref<DisplayBase>& panel) { return panel && panel->gameObject().activeInHierarchy(); }
-} // namespace
+}  // namespace
 
 void MeadowSound::Awake() {
     _clips = MeadowSoundBank(Services::audio());
@@ -150,12 +153,24 @@ void MeadowSound::OnCue(SoundCue cue, Vec3 where) {
             _lastMunch = now;
             PlayAt(MeadowClip::Munch, where, 0.22f, Uniform(0.9f, 1.1f));
             return;
-        case SoundCue::SheepFull: PlayAt(MeadowClip::FullDing, where, 0.5f); return;
-        case SoundCue::Suck: PlayAt(MeadowClip::Whoosh, where, 0.6f); return;
-        case SoundCue::TankDrop: PlayAt(MeadowClip::TankDrop, where, 0.7f); return;
-        case SoundCue::Shears: PlayAt(MeadowClip::Shears, where, 0.6f); return;
-        case SoundCue::Landing: PlayAt(MeadowClip::Landing, where, 0.6f); return;
-        case SoundCue::Splash: PlayAt(MeadowClip::Splash, where, 0.7f); return;
+        case SoundCue::SheepFull:
+            PlayAt(MeadowClip::FullDing, where, 0.5f);
+            return;
+        case SoundCue::Suck:
+            PlayAt(MeadowClip::Whoosh, where, 0.6f);
+            return;
+        case SoundCue::TankDrop:
+            PlayAt(MeadowClip::TankDrop, where, 0.7f);
+            return;
+        case SoundCue::Shears:
+            PlayAt(MeadowClip::Shears, where, 0.6f);
+            return;
+        case SoundCue::Landing:
+            PlayAt(MeadowClip::Landing, where, 0.6f);
+            return;
+        case SoundCue::Splash:
+            PlayAt(MeadowClip::Splash, where, 0.7f);
+            return;
         case SoundCue::FlyingWool: {
             _woolStep = now - _lastWoolNote < 0.5f ? std::min(_woolStep + 1, 9) : 0;
             _lastWoolNote = now;
@@ -163,9 +178,15 @@ void MeadowSound::OnCue(SoundCue cue, Vec3 where) {
             PlayAt(MeadowClip::WoolNote, where, 0.6f, pitch);
             return;
         }
-        case SoundCue::FlyingCoin: PlayAt(MeadowClip::CoinClink, where, 0.55f, Uniform(0.96f, 1.06f)); return;
-        case SoundCue::FlyingSheep: PlayAt(MeadowClip::WoolNote, where, 0.5f, 1.5f); return;
-        case SoundCue::LandGrowing: PlayAt(MeadowClip::LandGrowing, where, 0.7f); return;
+        case SoundCue::FlyingCoin:
+            PlayAt(MeadowClip::CoinClink, where, 0.55f, Uniform(0.96f, 1.06f));
+            return;
+        case SoundCue::FlyingSheep:
+            PlayAt(MeadowClip::WoolNote, where, 0.5f, 1.5f);
+            return;
+        case SoundCue::LandGrowing:
+            PlayAt(MeadowClip::LandGrowing, where, 0.7f);
+            return;
     }
 }
 
@@ -272,4 +293,4 @@ void BuildMeadowSound(Scene& scene, const MeadowMenus& menus) {
     });
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -129,8 +129,8 @@ Buffer TapClip() {
 Buffer DeniedClip() {
     Buffer b = Silence(0.26f);
     for (int i = 0; i < 2; ++i)
-        Tone(b, 0.11f * static_cast<float>(i), 0.12f, i == 0 ? 233.f : 196.f, i == 0 ? 226.f : 185.f, 0.005f, 0.06f, 1.f,
-             {{1.f, 1.f}, {3.f, 0.25f}, {5.f, 0.1f}});
+        Tone(b, 0.11f * static_cast<float>(i), 0.12f, i == 0 ? 233.f : 196.f, i == 0 ? 226.f : 185.f, 0.005f, 0.06f,
+             1.f, {{1.f, 1.f}, {3.f, 0.25f}, {5.f, 0.1f}});
     Normalise(b, 0.5f);
     return b;
 }
@@ -255,11 +255,14 @@ Buffer Arpeggio(std::initializer_list<Step> steps, float tau, float peak) {
     return b;
 }
 
-Buffer SheepBoughtClip() { return Arpeggio({{7.f, 0.f, 0.18f}, {12.f, 0.09f, 0.18f}, {16.f, 0.18f, 0.35f}}, 0.1f, 0.55f); }
+Buffer SheepBoughtClip() {
+    return Arpeggio({{7.f, 0.f, 0.18f}, {12.f, 0.09f, 0.18f}, {16.f, 0.18f, 0.35f}}, 0.1f, 0.55f);
+}
 
 Buffer UpgradeClip() {
-    return Arpeggio({{0.f, 0.f, 0.2f}, {4.f, 0.08f, 0.2f}, {7.f, 0.16f, 0.2f}, {12.f, 0.24f, 0.5f}, {16.f, 0.24f, 0.5f}},
-                    0.15f, 0.6f);
+    return Arpeggio(
+        {{0.f, 0.f, 0.2f}, {4.f, 0.08f, 0.2f}, {7.f, 0.16f, 0.2f}, {12.f, 0.24f, 0.5f}, {16.f, 0.24f, 0.5f}}, 0.15f,
+        0.6f);
 }
 
 // A rising shimmer over the second the fence takes to grow.
@@ -272,14 +275,23 @@ Buffer LandGrowingClip() {
 }
 
 Buffer TitleJingleClip() {
-    return Arpeggio({{0.f, 0.f, 0.4f}, {4.f, 0.15f, 0.4f}, {7.f, 0.3f, 0.4f}, {9.f, 0.45f, 0.45f}, {12.f, 0.6f, 1.f},
+    return Arpeggio({{0.f, 0.f, 0.4f},
+                     {4.f, 0.15f, 0.4f},
+                     {7.f, 0.3f, 0.4f},
+                     {9.f, 0.45f, 0.45f},
+                     {12.f, 0.6f, 1.f},
                      {7.f, 0.6f, 1.f}},
                     0.35f, 0.5f);
 }
 
 Buffer EndJingleClip() {
-    return Arpeggio({{7.f, 0.f, 0.25f}, {7.f, 0.16f, 0.25f}, {9.f, 0.32f, 0.25f}, {12.f, 0.5f, 1.4f}, {16.f, 0.5f, 1.4f},
-                     {19.f, 0.5f, 1.4f}, {0.f, 0.5f, 1.4f}},
+    return Arpeggio({{7.f, 0.f, 0.25f},
+                     {7.f, 0.16f, 0.25f},
+                     {9.f, 0.32f, 0.25f},
+                     {12.f, 0.5f, 1.4f},
+                     {16.f, 0.5f, 1.4f},
+                     {19.f, 0.5f, 1.4f},
+                     {0.f, 0.5f, 1.4f}},
                     0.5f, 0.55f);
 }
 
@@ -299,7 +311,9 @@ void Render(Buffer& b, float beatSeconds, const Note& n) {
         case Voice::Pluck:
             Tone(b, at, len + 0.3f, f, f, 0.006f, 0.35f, n.level, {{1.f, 1.f}, {2.f, 0.3f}, {3.f, 0.1f}}, true);
             break;
-        case Voice::Bass: Tone(b, at, len, f, f, 0.01f, 0.6f, n.level, {{1.f, 1.f}, {2.f, 0.25f}}, true); break;
+        case Voice::Bass:
+            Tone(b, at, len, f, f, 0.01f, 0.6f, n.level, {{1.f, 1.f}, {2.f, 0.25f}}, true);
+            break;
         case Voice::Pad:
             Tone(b, at, len + 0.5f, f, f, 0.5f, 3.f, n.level, {{1.f, 0.6f}, {1.004f, 0.6f}, {2.f, 0.15f}}, true);
             break;
@@ -330,14 +344,23 @@ void Chords(std::vector<Note>& notes, std::initializer_list<std::array<float, 3>
 // Under play: an easy walking tune in F, eight bars.
 Buffer PlayMusicClip() {
     std::vector<Note> n;
-    Chords(n, {{65, 69, 72}, {62, 65, 69}, {58, 62, 65}, {60, 64, 67}, {65, 69, 72}, {62, 65, 69}, {58, 62, 65}, {60, 64, 67}},
+    Chords(n,
+           {{65, 69, 72},
+            {62, 65, 69},
+            {58, 62, 65},
+            {60, 64, 67},
+            {65, 69, 72},
+            {62, 65, 69},
+            {58, 62, 65},
+            {60, 64, 67}},
            Voice::Pad, 0.12f);
     const float roots[] = {41, 38, 34, 36, 41, 38, 34, 36};
     for (int bar = 0; bar < 8; ++bar)
         for (int beat = 0; beat < 4; beat += 2)
-            n.push_back({Voice::Bass, static_cast<float>(bar * 4 + beat), 1.5f, roots[bar] + (beat == 2 ? 7.f : 0.f), 0.35f});
+            n.push_back(
+                {Voice::Bass, static_cast<float>(bar * 4 + beat), 1.5f, roots[bar] + (beat == 2 ? 7.f : 0.f), 0.35f});
     const float tune[] = {72, 74, 76, 72, 74, 72, 69, 0, 70, 72, 74, 70, 72, 70, 67, 0,
-                          69, 72, 77, 76, 74, 72, 74, 0, 70, 69, 67, 64, 65, 0, 0, 0};
+                          69, 72, 77, 76, 74, 72, 74, 0, 70, 69, 67, 64, 65, 0,  0,  0};
     for (int i = 0; i < 32; ++i)
         if (tune[i] > 0) n.push_back({Voice::Pluck, static_cast<float>(i), 0.8f, tune[i], 0.3f});
     return Song(104.f, 8, n, 0.35f);
@@ -367,27 +390,48 @@ Buffer EndMusicClip() {
 
 Buffer Make(MeadowClip clip) {
     switch (clip) {
-        case MeadowClip::Tap: return TapClip();
-        case MeadowClip::Denied: return DeniedClip();
-        case MeadowClip::Bleat: return BleatClip();
-        case MeadowClip::Munch: return MunchClip();
-        case MeadowClip::FullDing: return DingClip();
-        case MeadowClip::Whoosh: return WhooshClip();
-        case MeadowClip::TankDrop: return TankDropClip();
-        case MeadowClip::Shears: return ShearsClip();
-        case MeadowClip::Landing: return LandingClip();
-        case MeadowClip::Splash: return SplashClip();
-        case MeadowClip::WoolNote: return WoolNoteClip();
-        case MeadowClip::CoinClink: return CoinClip();
-        case MeadowClip::SheepBought: return SheepBoughtClip();
-        case MeadowClip::Upgrade: return UpgradeClip();
-        case MeadowClip::LandGrowing: return LandGrowingClip();
-        case MeadowClip::TitleJingle: return TitleJingleClip();
-        case MeadowClip::EndJingle: return EndJingleClip();
-        case MeadowClip::PlayMusic: return PlayMusicClip();
-        case MeadowClip::TitleMusic: return TitleMusicClip();
-        case MeadowClip::EndMusic: return EndMusicClip();
-        case MeadowClip::Count: break;
+        case MeadowClip::Tap:
+            return TapClip();
+        case MeadowClip::Denied:
+            return DeniedClip();
+        case MeadowClip::Bleat:
+            return BleatClip();
+        case MeadowClip::Munch:
+            return MunchClip();
+        case MeadowClip::FullDing:
+            return DingClip();
+        case MeadowClip::Whoosh:
+            return WhooshClip();
+        case MeadowClip::TankDrop:
+            return TankDropClip();
+        case MeadowClip::Shears:
+            return ShearsClip();
+        case MeadowClip::Landing:
+            return LandingClip();
+        case MeadowClip::Splash:
+            return SplashClip();
+        case MeadowClip::WoolNote:
+            return WoolNoteClip();
+        case MeadowClip::CoinClink:
+            return CoinClip();
+        case MeadowClip::SheepBought:
+            return SheepBoughtClip();
+        case MeadowClip::Upgrade:
+            return UpgradeClip();
+        case MeadowClip::LandGrowing:
+            return LandGrowingClip();
+        case MeadowClip::TitleJingle:
+            return TitleJingleClip();
+        case MeadowClip::EndJingle:
+            return EndJingleClip();
+        case MeadowClip::PlayMusic:
+            return PlayMusicClip();
+        case MeadowClip::TitleMusic:
+            return TitleMusicClip();
+        case MeadowClip::EndMusic:
+            return EndMusicClip();
+        case MeadowClip::Count:
+            break;
     }
     return Silence(0.01f);
 }
@@ -395,10 +439,10 @@ Buffer Make(MeadowClip clip) {
 
 const char* MeadowClipName(MeadowClip clip) {
     static constexpr const char* kNames[kMeadowClipCount] = {
-        "meadow.tap",     "meadow.denied",      "meadow.bleat",        "meadow.munch",     "meadow.ding",
-        "meadow.whoosh",  "meadow.tank-drop",   "meadow.shears",       "meadow.landing",   "meadow.splash",
-        "meadow.wool",    "meadow.coin",        "meadow.sheep-bought", "meadow.upgrade",   "meadow.land-growing",
-        "meadow.title",   "meadow.end",         "meadow.music-play",   "meadow.music-title", "meadow.music-end"};
+        "meadow.tap",    "meadow.denied",    "meadow.bleat",        "meadow.munch",       "meadow.ding",
+        "meadow.whoosh", "meadow.tank-drop", "meadow.shears",       "meadow.landing",     "meadow.splash",
+        "meadow.wool",   "meadow.coin",      "meadow.sheep-bought", "meadow.upgrade",     "meadow.land-growing",
+        "meadow.title",  "meadow.end",       "meadow.music-play",   "meadow.music-title", "meadow.music-end"};
     const int i = static_cast<int>(clip);
     return i >= 0 && i < kMeadowClipCount ? kNames[i] : "meadow.unknown";
 }

@@ -10,9 +10,10 @@ namespace meadow {
 namespace {
 void Pull(void* user, Uint8* stream, int bytes) {
     auto* mixer = static_cast<Mixer*>(user);
-    mixer->Mix(reinterpret_cast<std::int16_t*>(stream), bytes / static_cast<int>(sizeof(std::int16_t) * Mixer::kChannels));
+    mixer->Mix(reinterpret_cast<std::int16_t*>(stream),
+               bytes / static_cast<int>(sizeof(std::int16_t) * Mixer::kChannels));
 }
-} // namespace
+}  // namespace
 
 Audio::Audio(Output output, int maxVoices) : _output(output), _mixer(maxVoices) {
     static std::uint64_t made = 0;
@@ -128,4 +129,4 @@ bool Audio::FinishWav() {
     return _wav->Close();
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -91,4 +91,4 @@ private:
     std::uint32_t _device = 0;
 };
 
-} // namespace meadow
+}  // namespace meadow

@@ -12,19 +12,23 @@ constexpr int kChunk = 256;
 // Per frame: the limiter lets go of a reduction over about a tenth of a second.
 constexpr float kRelease = 1.f / 4800.f;
 constexpr float kPi = 3.14159265f;
-} // namespace
+}  // namespace
 
 const char* SoundCategoryName(SoundCategory category) {
     switch (category) {
-        case SoundCategory::Effects: return "effects";
-        case SoundCategory::Music: return "music";
-        case SoundCategory::Ui: return "ui";
+        case SoundCategory::Effects:
+            return "effects";
+        case SoundCategory::Music:
+            return "music";
+        case SoundCategory::Ui:
+            return "ui";
     }
     return "effects";
 }
 
 Mixer::Mixer(int maxVoices)
-    : _voices(static_cast<std::size_t>(std::max(1, maxVoices))), _scratch(static_cast<std::size_t>(kChunk * kChannels)) {}
+    : _voices(static_cast<std::size_t>(std::max(1, maxVoices))),
+      _scratch(static_cast<std::size_t>(kChunk * kChannels)) {}
 
 bool Mixer::Push(const Command& c) {
     const std::size_t head = _head.load(std::memory_order_relaxed);
@@ -107,7 +111,8 @@ Mixer::Voice* Mixer::FreeOrStolen() {
 void Mixer::Start(const Command& c) {
     if (c.mergeFrames > 0) {
         for (Voice& v : _voices) {
-            if (v.id != 0 && !v.stopping && v.sound == c.sound && _frame - v.started <= static_cast<std::uint64_t>(c.mergeFrames)) {
+            if (v.id != 0 && !v.stopping && v.sound == c.sound &&
+                _frame - v.started <= static_cast<std::uint64_t>(c.mergeFrames)) {
                 v.volume = std::max(v.volume, c.volume);
                 return;
             }
@@ -134,7 +139,9 @@ void Mixer::Start(const Command& c) {
 
 void Mixer::Apply(const Command& c) {
     switch (c.op) {
-        case Op::Play: Start(c); break;
+        case Op::Play:
+            Start(c);
+            break;
         case Op::Stop:
             for (Voice& v : _voices) {
                 if (v.id != c.id) continue;
@@ -149,8 +156,12 @@ void Mixer::Apply(const Command& c) {
         case Op::StopAll:
             for (Voice& v : _voices) v.id = 0;
             break;
-        case Op::CategoryVolume: _categoryTarget[static_cast<std::size_t>(c.category)] = c.volume; break;
-        case Op::MasterVolume: _masterTarget = c.volume; break;
+        case Op::CategoryVolume:
+            _categoryTarget[static_cast<std::size_t>(c.category)] = c.volume;
+            break;
+        case Op::MasterVolume:
+            _masterTarget = c.volume;
+            break;
     }
 }
 
@@ -244,4 +255,4 @@ void Mixer::Mix(std::int16_t* out, int frames) {
     }
 }
 
-} // namespace meadow
+}  // namespace meadow

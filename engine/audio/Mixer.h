@@ -91,7 +91,7 @@ private:
         double position = 0.0;  // in source samples
         double step = 1.0;
         float volume = 1.f;
-        float left = 0.f, right = 0.f;  // pan gains
+        float left = 0.f, right = 0.f;     // pan gains
         float fade = 1.f, fadeStep = 0.f;  // per output frame; a voice fading to 0 is freed
         bool stopping = false;
         std::uint64_t started = 0;  // output frame it started on
@@ -122,4 +122,4 @@ private:
     std::uint64_t _frame = 0;
 };
 
-} // namespace meadow
+}  // namespace meadow

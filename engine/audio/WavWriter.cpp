@@ -28,7 +28,7 @@ void Header(unsigned char* h, int sampleRate, int channels, std::uint32_t dataBy
     std::memcpy(h + 36, "data", 4);
     Put32(h + 40, dataBytes);
 }
-} // namespace
+}  // namespace
 
 WavWriter::~WavWriter() {
     if (_file) Close();
@@ -76,4 +76,4 @@ bool WavWriter::Close() {
     return ok();
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -35,4 +35,4 @@ private:
     std::uint64_t _frames = 0;
 };
 
-} // namespace meadow
+}  // namespace meadow

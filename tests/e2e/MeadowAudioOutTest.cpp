@@ -40,11 +40,11 @@ TEST(MeadowAudioOutTest, TheSameSeedWritesTheSameWav) {
     std::vector<std::string> wavs;
     for (const Run& run : {Run{"--null", 12}, Run{"--null", 12}, Run{"--headless", 3}}) {
         const std::string name = "run" + std::to_string(wavs.size());
-        const CommandResult r = RunMeadow(std::string(run.mode) + " --autoplay --seed 7 --reset-save --seconds " +
-                                              std::to_string(run.seconds) + " --save '" + (dir / (name + ".db").c_str()) +
-                                              "' --audio-out '" + (dir / (name + ".wav").c_str()) + "' --report '" +
-                                              (dir / (name + ".json").c_str()) + "'",
-                                          dir.path);
+        const CommandResult r = RunMeadow(
+            std::string(run.mode) + " --autoplay --seed 7 --reset-save --seconds " + std::to_string(run.seconds) +
+                " --save '" + (dir / (name + ".db").c_str()) + "' --audio-out '" + (dir / (name + ".wav").c_str()) +
+                "' --report '" + (dir / (name + ".json").c_str()) + "'",
+            dir.path);
         ASSERT_EQ(r.status, 0) << r.err;
         wavs.push_back(ReadText(dir / (name + ".wav").c_str()));
         ASSERT_EQ(wavs.back().size(), 44u + static_cast<std::size_t>(run.seconds) * 48000u * 4u)
@@ -63,10 +63,10 @@ TEST(MeadowAudioOutTest, TheSameSeedWritesTheSameWav) {
 // --mute silences the run, counts nothing as heard and leaves the saved switches alone.
 TEST(MeadowAudioOutTest, MuteSilencesARunWithoutTouchingTheSwitches) {
     TempDir dir;
-    const CommandResult r = RunMeadow("--null --autoplay --seconds 10 --mute --log-commits --reset-save --save '" +
-                                          (dir / "save.db") + "' --audio-out '" + (dir / "mute.wav") + "' --report '" +
-                                          (dir / "run.json") + "'",
-                                      dir.path);
+    const CommandResult r =
+        RunMeadow("--null --autoplay --seconds 10 --mute --log-commits --reset-save --save '" + (dir / "save.db") +
+                      "' --audio-out '" + (dir / "mute.wav") + "' --report '" + (dir / "run.json") + "'",
+                  dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wav = ReadText(dir / "mute.wav");
     ASSERT_EQ(wav.size(), 44u + 10u * 48000u * 4u);

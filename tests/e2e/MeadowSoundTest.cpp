@@ -57,7 +57,9 @@ struct HeardMeadow {
             if (!music) s.SetInt("music_on", 0);
             if (prepare) prepare(s);
             // In before the meadow, so its first frame is heard too.
-            Scene::active()->CreateObject("Audio Pump")->AddComponent<AudioPump>([&](AudioPump& p) { p.audio = &audio; });
+            Scene::active()->CreateObject("Audio Pump")->AddComponent<AudioPump>([&](AudioPump& p) {
+                p.audio = &audio;
+            });
         });
     }
 
@@ -73,7 +75,8 @@ struct HeardMeadow {
         from = std::max(from, 0);
         to = std::min(to, frames());
         double e = 0.0;
-        for (std::size_t i = static_cast<std::size_t>(from) * 2 * kFrame; i < static_cast<std::size_t>(to) * 2 * kFrame; ++i)
+        for (std::size_t i = static_cast<std::size_t>(from) * 2 * kFrame; i < static_cast<std::size_t>(to) * 2 * kFrame;
+             ++i)
             e += (pcm[i] / 32768.0) * (pcm[i] / 32768.0);
         return to > from ? e / ((to - from) * 2.0 * kFrame) : 0.0;
     }
@@ -160,7 +163,8 @@ TEST(MeadowSoundTest, EachEventIsHeardWithinAFrame) {
          [](SaveStore& s) {
              s.SetInt("sheep", 1);  // none would make the next one free
              s.SetInt("coins", 0);
-         }, [](HeardMeadow& h) { h.world().WalkTo(h.PlaceOf("Sheep Store Zone")); },
+         },
+         [](HeardMeadow& h) { h.world().WalkTo(h.PlaceOf("Sheep Store Zone")); },
          [](HeardMeadow& h) {
              Button* buy = h.PanelButton("Sheep Store Panel");
              ASSERT_TRUE(buy && buy->gameObject().activeInHierarchy()) << "the store's panel is up";
@@ -168,7 +172,10 @@ TEST(MeadowSoundTest, EachEventIsHeardWithinAFrame) {
              h.world().input.Tap(RectTransform::Of(buy->gameObject()).screenRect().center());
          },
          atOnce, SoundCategory::Ui, 1},
-        {"a sheep gets full", oneSheep, [](HeardMeadow& h) { h.PlaceSheep({0.f, 0.f, -20.f}, false); },
+        {"a sheep gets full", oneSheep,
+         [](HeardMeadow& h) {
+             h.PlaceSheep({0.f, 0.f, -20.f}, false);
+         },
          [](HeardMeadow& h) { h.FirstSheep()->AddFood(1e6f); }, [](HeardMeadow& h) { return h.FirstSheep()->isFull(); },
          SoundCategory::Effects, 300},
         {"the sucker takes a sheep", oneSheep, none, suckerSheep,
@@ -213,7 +220,8 @@ TEST(MeadowSoundTest, EachEventIsHeardWithinAFrame) {
         {"the house grows the land", rich, none, [](HeardMeadow& h) { h.Find<House>()->_upgradeable->TryUpgrade(); },
          [](HeardMeadow& h) { return h.Find<House>()->_upgradeable->level() == 1; }, SoundCategory::Effects, 1},
         {"the day ends", noSheep, none, [](HeardMeadow& h) { h.world().game().EndGame(true); },
-         [](HeardMeadow& h) { return h.world().ui().endGameMenu->gameObject().activeSelf(); }, SoundCategory::Effects, 1},
+         [](HeardMeadow& h) { return h.world().ui().endGameMenu->gameObject().activeSelf(); }, SoundCategory::Effects,
+         1},
         {"a new day's title comes up", noSheep, [](HeardMeadow& h) { h.world().game().EndGame(true); },
          [loaded](HeardMeadow& h) {
              h.world().game().onGameLoad.AddListener([loaded] { *loaded = true; });

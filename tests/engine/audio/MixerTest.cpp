@@ -18,7 +18,9 @@ namespace meadow {
 namespace {
 
 // A clip holding one value throughout: what a voice adds to the mix is then plain to read.
-Sound Flat(float value, int samples, const char* name = "flat") { return Sound{name, std::vector<float>(samples, value)}; }
+Sound Flat(float value, int samples, const char* name = "flat") {
+    return Sound{name, std::vector<float>(samples, value)};
+}
 
 Sound Sine(float hz, float seconds, float level = 1.f) {
     Sound s{"sine", std::vector<float>(static_cast<std::size_t>(seconds * Mixer::kSampleRate))};
@@ -64,7 +66,8 @@ TEST(MixerTest, PanSplitsAVoiceBetweenTheSides) {
     struct Case {
         float pan, left, right;
     };
-    const std::vector<Case> cases = {{-1.f, 0.2828f, 0.f}, {0.f, 0.2f, 0.2f}, {1.f, 0.f, 0.2828f}, {0.5f, 0.1082f, 0.2613f}};
+    const std::vector<Case> cases = {
+        {-1.f, 0.2828f, 0.f}, {0.f, 0.2f, 0.2f}, {1.f, 0.f, 0.2828f}, {0.5f, 0.1082f, 0.2613f}};
     const Sound clip = Flat(0.2f, 4800);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pan);
@@ -106,8 +109,10 @@ TEST(MixerTest, AFullMixerStealsTheQuietestThenTheOldest) {
     };
     const std::vector<Case> cases = {
         {"quietest goes", {{&longClip, With(0.3f)}, {&longClip, With(0.05f)}}, 0.2f, 0.5f},
-        {"music kept over a louder effect", {{&longClip, With(0.05f, 0.f, SoundCategory::Music)}, {&longClip, With(0.3f)}},
-         0.2f, 0.25f},
+        {"music kept over a louder effect",
+         {{&longClip, With(0.05f, 0.f, SoundCategory::Music)}, {&longClip, With(0.3f)}},
+         0.2f,
+         0.25f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,7 +356,8 @@ TEST(AudioTest, MutedOrSilencedCategoriesStartNothing) {
         float effects;
         bool heard;
     };
-    const std::vector<Case> cases = {{"on", false, 1.f, true}, {"muted", true, 1.f, false}, {"effects off", false, 0.f, false}};
+    const std::vector<Case> cases = {
+        {"on", false, 1.f, true}, {"muted", true, 1.f, false}, {"effects off", false, 0.f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Audio audio(Audio::Output::Frames);
@@ -360,7 +366,8 @@ TEST(AudioTest, MutedOrSilencedCategoriesStartNothing) {
         audio.SetCategoryVolume(SoundCategory::Effects, c.effects);
         audio.Play(audio.Add(Flat(0.25f, 4800)), With(1.f));
         audio.MixFrames(2000);
-        const bool any = std::any_of(audio.keptMix().begin(), audio.keptMix().end(), [](std::int16_t s) { return s != 0; });
+        const bool any =
+            std::any_of(audio.keptMix().begin(), audio.keptMix().end(), [](std::int16_t s) { return s != 0; });
         EXPECT_EQ(any, c.heard);
         EXPECT_EQ(audio.played(SoundCategory::Effects), c.heard ? 1 : 0);
     }
