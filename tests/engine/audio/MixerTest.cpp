@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -406,6 +408,56 @@ TEST(AudioTest, OpeningADeviceFallsBackToFrameMixingWithAReason) {
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+}  // namespace meadow
+
+namespace meadow {
+namespace {
+
+// The game's thread and the mixing thread at once, as with a device: every command the game
+// sends is either taken by the mixer or counted as dropped, the mix stays finite and under
+// the ceiling, and the voices end up as the last commands left them.
+TEST(MixerTest, TheGameAndTheMixingThreadNeverWaitForEachOther) {
+    const Sound clip = Flat(0.5f, 480);
+    Mixer m(16);
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> blocks{0};
+    bool finite = true;
+    float peak = 0.f;
+    std::thread mixing([&] {
+        std::vector<float> out(512 * 2);
+        while (!done.load()) {
+            m.Mix(out.data(), 512);
+            for (float x : out) {
+                finite = finite && std::isfinite(x);
+                peak = std::max(peak, std::fabs(x));
+            }
+            blocks.fetch_add(1);
+        }
+    });
+    std::uint64_t accepted = 0;
+    constexpr std::uint64_t kPlays = 200000;
+    for (std::uint64_t i = 0; i < kPlays; ++i) {
+        const Mixer::VoiceId id = m.Play(clip, With(1.f, (i % 3) * 0.5f - 0.5f));
+        accepted += id != 0 ? 1 : 0;
+        if (i % 5 == 0) m.Stop(id, 0.01f);
+    }
+    // Sent until one is taken rather than dropped by a full ring.
+    for (std::uint64_t before = m.droppedCommands();; before = m.droppedCommands()) {
+        m.StopAll();
+        if (m.droppedCommands() == before) break;
+        std::this_thread::yield();
+    }
+    const std::uint64_t seen = blocks.load();
+    while (blocks.load() < seen + 2) std::this_thread::yield();
+    done = true;
+    mixing.join();
+    EXPECT_TRUE(finite);
+    EXPECT_LE(peak, Mixer::kCeiling + 1e-6f);
+    EXPECT_GT(accepted, 0u);
+    EXPECT_EQ(m.activeVoices(), 0) << "the last StopAll reached the mixer";
 }
 
 }  // namespace
