@@ -25,6 +25,7 @@
 #include "engine/ui/UiFactory.h"
 #include "scenes/MeadowBehaviours.h"
 #include "scenes/MeadowParts.h"
+#include "scenes/MeadowSound.h"
 #include "scenes/MeadowTuning.h"
 #include "src/camera/CameraFollow.h"
 #include "src/camera/CameraTools.h"
@@ -382,6 +383,9 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     BuildDecoration(c);
     // The land last but one: the grass field gathers the bare circles of everything above.
     BuildLand(c, house);
+    // Before the game controller, whose creation starts the load: a saved off is silent from
+    // the first frame.
+    BuildMeadowSound(scene, c.menus);
     BuildGame(c, house);
 }
 

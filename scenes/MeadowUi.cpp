@@ -74,7 +74,8 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     Canvas& canvas = *m.canvas;
     const auto icons = MakeRewardIcons();
 
-    // In game: the counters along the top, the vibration switch and the end of the day.
+    // In game: the counters along the top, the vibration, sound and music switches and the end
+    // of the day.
     m.inGameMenu = Menu(canvas, "In Game Menu");
     Transform& inGame = m.inGameMenu->transform();
     RectTransform* bar = UiFactory::CreateElement(inGame, "Counters", {0.f, -52.f}, {520.f, 70.f}, {0.5f, 1.f});
@@ -89,6 +90,22 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     m.vibrationOff = &Label(m.vibration->transform(), "Vibration Off", Vec2::zero(), {120.f, 56.f}, "VIBRA\nOFF", 20.f,
                             Rgba(0.6f, 0.3f, 0.3f))
                           ->gameObject();
+    m.sound = BigButton(inGame, "Sound Button", {-70.f, -192.f}, {120.f, 56.f}, "", Rgba(1.f, 1.f, 1.f, 0.8f), 22.f,
+                        {1.f, 1.f});
+    m.soundOn = &Label(m.sound->transform(), "Sound On", Vec2::zero(), {120.f, 56.f}, "SOUND\nON", 20.f,
+                       Rgba(0.2f, 0.55f, 0.3f))
+                     ->gameObject();
+    m.soundOff = &Label(m.sound->transform(), "Sound Off", Vec2::zero(), {120.f, 56.f}, "SOUND\nOFF", 20.f,
+                        Rgba(0.6f, 0.3f, 0.3f))
+                      ->gameObject();
+    m.music = BigButton(inGame, "Music Button", {-70.f, -256.f}, {120.f, 56.f}, "", Rgba(1.f, 1.f, 1.f, 0.8f), 22.f,
+                        {1.f, 1.f});
+    m.musicOn = &Label(m.music->transform(), "Music On", Vec2::zero(), {120.f, 56.f}, "MUSIC\nON", 20.f,
+                       Rgba(0.2f, 0.55f, 0.3f))
+                     ->gameObject();
+    m.musicOff = &Label(m.music->transform(), "Music Off", Vec2::zero(), {120.f, 56.f}, "MUSIC\nOFF", 20.f,
+                        Rgba(0.6f, 0.3f, 0.3f))
+                      ->gameObject();
     m.endDay = BigButton(inGame, "End Day Button", {70.f, -128.f}, {120.f, 56.f}, "END", Rgba(1.f, 1.f, 1.f, 0.8f), 24.f,
                          {0.f, 1.f});
     m.inGameMenu->gameObject().SetActive(false);

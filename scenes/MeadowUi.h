@@ -17,7 +17,7 @@ class Scene;
 class Text;
 struct MeadowTuning;
 
-// The screen: the three menus, the counters, the vibration switch, the fade image and the
+// The screen: the three menus, the counters, the vibration, sound and music switches, the fade image and the
 // stick. Panels of the buildings go on the same canvas.
 struct MeadowMenus {
     Canvas* canvas = nullptr;
@@ -30,6 +30,12 @@ struct MeadowMenus {
     Button* vibration = nullptr;
     GameObject* vibrationOn = nullptr;
     GameObject* vibrationOff = nullptr;
+    Button* sound = nullptr;
+    GameObject* soundOn = nullptr;
+    GameObject* soundOff = nullptr;
+    Button* music = nullptr;
+    GameObject* musicOn = nullptr;
+    GameObject* musicOff = nullptr;
     Button* endDay = nullptr;
     Button* playAgain = nullptr;
     Image* fade = nullptr;

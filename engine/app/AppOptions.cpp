@@ -35,7 +35,9 @@ std::string AppOptions::Usage(const std::string& moreOptions) {
            "  --seed N              seed the random generator\n"
            "  --autoplay            a built-in player plays through the touch input\n"
            "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
-           "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n" +
+           "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
+           "  --audio-out PATH      write the run's exact mix to a 16-bit stereo 48 kHz WAV (no sound card)\n"
+           "  --mute                no sound this run (the saved switches stay as they are)\n" +
            moreOptions +
            "  --help                this text\n"
            "--frames and --seconds run fixed 1/60 s frames, then quit as a player would.\n"
@@ -71,6 +73,8 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             o.resetSave = true;
         } else if (a == "--log-commits") {
             o.logCommits = true;
+        } else if (a == "--mute") {
+            o.mute = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--size") {
@@ -123,6 +127,8 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             if (!value(o.reportPath)) return std::nullopt;
         } else if (a == "--save") {
             if (!value(o.savePath)) return std::nullopt;
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOutPath)) return std::nullopt;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

@@ -30,6 +30,10 @@ struct AppOptions {
     bool logCommits = false;
     // --renderer gl|gles: OpenGL 4.5 core (the default) or OpenGL ES 3.0.
     RenderBackend renderer = RenderBackend::GL;
+    // The run's exact mix as a 16-bit stereo 48 kHz WAV (mixed frame by frame, no device).
+    std::string audioOutPath;
+    // No sound at all this run; the saved sound switches are left as they are.
+    bool mute = false;
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad. Every option

@@ -9,6 +9,7 @@
 
 #include "engine/analytics/Analytics.h"
 #include "engine/app/Platform.h"
+#include "engine/audio/Audio.h"
 #include "engine/app/RunReport.h"
 #include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
@@ -43,6 +44,7 @@ Application::Application(AppOptions options) : _options(std::move(options)) { g_
 Application::~Application() {
     _scene.reset();
     Services::Reset();
+    _audio.reset();
     SceneManager::Reset();
     NavWorld::SetWaitForUpdates(false);
     if (g_current == this) g_current = nullptr;
@@ -149,6 +151,8 @@ int Application::Run() {
     Services::SetSave(_save.get());
     Services::SetHaptics(_haptics.get());
     Services::SetAnalytics(_analytics.get());
+    if (!StartAudio()) return 2;
+    Services::SetAudio(_audio.get());
     SceneManager::SetHandler([this](int index) { LoadScene(index); });
 
     // The input frame rolls over before this frame's OS events are decoded into it.
@@ -176,6 +180,8 @@ int Application::Run() {
         _loop.Frame(dt);
         _save->Flush();
         ++_frames;
+        // Mixed by game frames when there is no device: the same run, the same samples.
+        _audio->AdvanceFrame(deterministic ? Time::fixedFrameTime() : Time::unscaledDeltaTime());
         // Taken before any capture: writing a screenshot is not part of starting up.
         if (_startupMs < 0)
             _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
@@ -202,6 +208,8 @@ int Application::Run() {
 
     if (_scene) _scene->RunApplicationQuit();
     double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    const bool audioWritten = _audio->FinishWav();
+    if (!audioWritten) Log::Diag("option --audio-out: " + _audio->wavError());
     WriteReport(wall);
 
     if (_headless) {
@@ -214,7 +222,26 @@ int Application::Run() {
     _loop.SetScene(nullptr);
     _scene.reset();
     // The run's own files are what a script started it for: one missing fails the run.
-    return _outputFailed ? 1 : 0;
+    return (_outputFailed || !audioWritten) ? 1 : 0;
+}
+
+bool Application::StartAudio() {
+    if (!_options.audioOutPath.empty()) {
+        _audio = std::make_unique<Audio>(Audio::Output::Frames);
+        if (!_audio->WriteWav(_options.audioOutPath)) {
+            Log::Diag("option --audio-out: " + _audio->wavError());
+            return false;
+        }
+    } else if (_headless) {
+        // No device to wait for: the mix goes nowhere, frame by frame as in a recorded run.
+        _audio = std::make_unique<Audio>(Audio::Output::Frames);
+    } else {
+        std::string why;
+        _audio = Audio::OpenDevice(why);
+        if (!why.empty()) Log::Diag("sound: " + why + "; playing on without it");
+    }
+    _audio->SetMuted(_options.mute);
+    return true;
 }
 
 void Application::PrepareSaveFolder(const std::string& savePath) {
@@ -269,6 +296,12 @@ void Application::WriteReport(double wallSeconds) {
     j["frameMs"] = {{"median", _frameMs.Quantile(0.5)},
                     {"p95", _frameMs.Quantile(0.95)},
                     {"max", static_cast<double>(_frameMs.max())}};
+    if (_audio) {
+        nlohmann::json played = nlohmann::json::object();
+        for (int c = 0; c < kSoundCategoryCount; ++c)
+            played[SoundCategoryName(static_cast<SoundCategory>(c))] = _audio->played(static_cast<SoundCategory>(c));
+        j["soundsPlayed"] = played;
+    }
     RunReport::Fill(j);
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();

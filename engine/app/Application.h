@@ -14,6 +14,7 @@ class Scene;
 class SaveStore;
 class Haptics;
 class Analytics;
+class Audio;
 
 // The shell around one run: picks the platform (window, offscreen or null), installs the
 // services, builds scenes from the registry, runs the frame loop until the window closes
@@ -53,6 +54,7 @@ private:
     void PrepareSaveFolder(const std::string& savePath);
     void WriteReport(double wallSeconds);
     void CaptureScreenshot(const std::string& path);
+    bool StartAudio();
 
     AppOptions _options;
     std::unique_ptr<Platform> _platform;
@@ -61,6 +63,7 @@ private:
     std::unique_ptr<SaveStore> _save;
     std::unique_ptr<Haptics> _haptics;
     std::unique_ptr<Analytics> _analytics;
+    std::unique_ptr<Audio> _audio;
     bool _headless = false;
     bool _quitRequested = false;
     int _pendingScene = -1;

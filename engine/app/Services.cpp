@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/analytics/Analytics.h"
+#include "engine/audio/Audio.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/save/SaveStore.h"
 
@@ -12,6 +13,7 @@ struct Installed {
     SaveStore* save = nullptr;
     Haptics* haptics = nullptr;
     Analytics* analytics = nullptr;
+    Audio* audio = nullptr;
 };
 Installed& I() {
     static Installed i;
@@ -32,9 +34,14 @@ Analytics& Services::analytics() {
     static NoAnalytics none;
     return I().analytics ? *I().analytics : none;
 }
+Audio& Services::audio() {
+    static Audio none(Audio::Output::None);
+    return I().audio ? *I().audio : none;
+}
 void Services::SetSave(SaveStore* store) { I().save = store; }
 void Services::SetHaptics(Haptics* haptics) { I().haptics = haptics; }
 void Services::SetAnalytics(Analytics* analytics) { I().analytics = analytics; }
+void Services::SetAudio(Audio* audio) { I().audio = audio; }
 void Services::Reset() { I() = Installed{}; }
 
 } // namespace meadow

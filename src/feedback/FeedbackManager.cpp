@@ -10,6 +10,7 @@
 #include "src/feedback/FloatingText.h"
 #include "src/feedback/PoolManager.h"
 #include "src/feedback/VisualFeedbackObjects.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 
@@ -90,6 +91,10 @@ void FeedbackManager::CreateVisualFeedback(Transform* startPosition, Transform* 
     auto* icon = copy->GetComponent<VisualFeedbackObjects>();
     icon->SetTarget(endPosition);
     icon->SetMove(true);
+    const SoundCue cue = feedback == FeedbackType::Wool   ? SoundCue::FlyingWool
+                         : feedback == FeedbackType::Coin ? SoundCue::FlyingCoin
+                                                          : SoundCue::FlyingSheep;
+    SoundCues::Raise(cue, startPosition->position());
 }
 
 }  // namespace meadow

@@ -9,6 +9,7 @@
 #include "src/feedback/PoolManager.h"
 #include "src/herd/Sheep.h"
 #include "src/misc/HapticManager.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 
@@ -37,6 +38,7 @@ void DummySheep::Init(Sheep* sourceSheep, bool startFull) {
 }
 
 void DummySheep::Shave() {
+    SoundCues::Raise(SoundCue::Shears, transform().position());
     if (_wool) _wool->SetActive(false);
     if (_noWool) _noWool->SetActive(true);
 }
@@ -64,6 +66,7 @@ void DummySheep::OnCollisionEnter(const Collision& collision) {
     // The meadow's surface is at height 0; the sheep stands on it upright.
     _sourceSheep->Show({p.x, 0.f, p.z}, Quat::Euler(0.f, yaw, 0.f), _startFull);
     _sourceSheep = nullptr;
+    SoundCues::Raise(SoundCue::Landing, p);
     if (HapticManager* haptics = HapticManager::instance()) haptics->Soft(false);
     DestroyPoolObject();
 }

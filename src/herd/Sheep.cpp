@@ -9,6 +9,7 @@
 #include "engine/time/Time.h"
 #include "src/core/Extensions.h"
 #include "src/grass/Cell.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 
@@ -53,6 +54,7 @@ void Sheep::OnGridCellEnter(Cell& cell) {
     if (!_isFull || data().eatWhenFull) {
         AddFood(kMealSize);
         cell.Disable();
+        SoundCues::Raise(SoundCue::Munch, transform().position());
     }
 }
 
@@ -74,6 +76,7 @@ void Sheep::AddFood(float amount) {
 void Sheep::DelayIsFull() {
     _isFull = true;
     _isFullInvoked = false;
+    SoundCues::Raise(SoundCue::SheepFull, transform().position());
 }
 
 void Sheep::UpdateWool() {

@@ -15,6 +15,7 @@
 #include "src/grass/GrassField.h"
 #include "src/land/LandGrowth.h"
 #include "src/misc/HapticManager.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 namespace {
@@ -82,8 +83,10 @@ void House::UpdateLand(float duration) {
         if (upgradeable) upgradeable->forceNoUpgrade = false;
         if (HapticManager* haptics = HapticManager::instance()) haptics->Seccess(false);
     };
+    GrassField* grass = GrassField::instance();
+    if (grass) SoundCues::Raise(SoundCue::LandGrowing, transform().position());
     // With nothing to grow the growth is over at once, so upgrades never stay blocked.
-    GrowLand(_fence.get(), GrassField::instance(), _landSize, duration, std::move(done));
+    GrowLand(_fence.get(), grass, _landSize, duration, std::move(done));
 }
 
 std::string House::PreviewText(float currentYards, float nextYards) {

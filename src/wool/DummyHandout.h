@@ -10,6 +10,7 @@
 #include "src/herd/DummySheep.h"
 #include "src/herd/Sheep.h"
 #include "src/wool/ShavingMachine.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 
@@ -43,6 +44,7 @@ inline void ShearInPlace(ShavingMachine& machine, Sheep& sheep) {
     const Vec3 at = sheep.transform().position();
     const Quat rotation = sheep.transform().rotation();
     machine.AddWool(Random::Range(3.f, 6.f));
+    SoundCues::Raise(SoundCue::Shears, at);
     sheep.Show(at, rotation, false);
 }
 

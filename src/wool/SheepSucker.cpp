@@ -13,6 +13,7 @@
 #include "src/herd/Sheep.h"
 #include "src/wool/DummyHandout.h"
 #include "src/wool/ShavingMachine.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 
@@ -79,6 +80,7 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
     }
     dummy->Init(sheep, false);
     ++_dummySheepCount;
+    SoundCues::Raise(SoundCue::Suck, transform().position());
     if (_woolParticles && !_woolParticles->isPlaying()) _woolParticles->Play();
 
     auto throat = [this] { return _tubeThroat ? _tubeThroat->position() : transform().position(); };
@@ -116,6 +118,7 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
         body->SetAngularVelocity(Vec3::zero());
     }
     dummy->transform().SetPosition(tank);
+    SoundCues::Raise(SoundCue::TankDrop, tank);
     if (Rigidbody* body = dummy->thisRigidbody.get())
         body->AddExplosionForce(Random::Range(5.f, 10.f), tank + Vec3{0.f, 0.f, -1.f}, 10.f, 1.f,
                                 ForceMode::VelocityChange);

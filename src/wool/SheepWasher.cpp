@@ -11,6 +11,7 @@
 #include "src/herd/Sheep.h"
 #include "src/wool/DummyHandout.h"
 #include "src/wool/ShavingMachine.h"
+#include "src/core/SoundCue.h"
 
 namespace meadow {
 
@@ -105,6 +106,10 @@ void SheepWasher::Shave(Sheep& sheep) {
     }));
     path.Append(tweens.Move(t, end, _shaveRate * kLastSlideShare).SetEase(Ease::Linear));
     path.AppendCallback([trip] { ThrowOut(trip); });
+    // Heard as the jump comes down into the water.
+    path.InsertCallback(kJumpTime, [trip] {
+        if (trip.dummy) SoundCues::Raise(SoundCue::Splash, trip.dummy->transform().position());
+    });
 }
 
 void SheepWasher::PlayBurst(const Prefab* burst, const Ref<Transform>& place, float lifetime) {
