@@ -12,6 +12,7 @@ struct AppOptions {
     Mode mode = Mode::Auto;
     int width = 540;
     int height = 960;
+    bool sizeGiven = false;
     // Stop after this many frames / seconds of game time (below 0: run until closed).
     std::int64_t frames = -1;
     double seconds = -1.0;
@@ -26,11 +27,19 @@ struct AppOptions {
     bool resetSave = false;
     // One flushed "commit KEY VALUE" line on stdout per write that reached the save file.
     bool logCommits = false;
+    // Session records: write one as the session runs, or play one back (no live input, a
+    // save of its own) as fast as `replaySpeed` times the recorded pace allows.
+    std::string recordPath;
+    std::string replayPath;
+    double replaySpeed = 1.0;
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad.
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);
     static std::string Usage();
+
+private:
+    static bool CheckReplay(const AppOptions& options, bool replaySpeedGiven, std::string& error);
 };
 
 } // namespace meadow
