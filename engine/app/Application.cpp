@@ -306,10 +306,14 @@ int Application::Run() {
     const nlohmann::json report = BuildReport(wall);
     WriteReport(report);
     if (_recorder) {
+        // A recording that stopped on a failing write has said so already.
+        const bool whole = _recorder->ok();
         _recorder->Finish(_frames, session::DigestOf(report));
-        std::printf("meadow: session recorded to %s (%lld frames)\n", _recorder->path().c_str(),
-                    static_cast<long long>(_frames));
-        std::fflush(stdout);
+        if (whole) {
+            std::printf("meadow: session recorded to %s (%lld frames)\n", _recorder->path().c_str(),
+                        static_cast<long long>(_frames));
+            std::fflush(stdout);
+        }
     }
 
     if (_headless) {

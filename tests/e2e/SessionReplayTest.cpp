@@ -111,6 +111,63 @@ TEST(SessionReplayTest, ADrawnSessionSteeredByRealPointerEventsReplaysHeadlessAn
     EXPECT_NE(Outcome(ReadJson(dir / "still.json")), Outcome(recorded));
 }
 
+// A virtual X display of the test's own, for a real window; none when Xvfb is missing.
+struct VirtualDisplay {
+    pid_t pid = -1;
+    int number = -1;
+    VirtualDisplay() {
+        if (!fs::exists("/usr/bin/Xvfb")) return;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x640x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes the display it took once it listens.
+        char buffer[16] = {};
+        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        if (n > 0) number = std::atoi(buffer);
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ok() const { return number >= 0; }
+};
+
+TEST(SessionReplayTest, AWindowSessionAtItsMeasuredStepsReplaysToTheSameReport) {
+    VirtualDisplay display;
+    if (!display.ok()) GTEST_SKIP() << "no Xvfb to open a window on";
+    TempDir dir;
+    // Steered by the mouse, closed by its close button: no frame or time limit, so every step
+    // is the time the frame really took.
+    std::string feed = "10 md 135 300";
+    for (int f = 12; f <= 80; f += 2) feed += ";" + std::to_string(f) + " mm " + std::to_string(115 + f % 40) + " 250";
+    feed += ";81 mu 135 250;120 quit";
+    const auto rec = RunMeadow("--window --size 270x480 --save s/save.db --reset-save --record window.rec --report window.json",
+                               dir.path, "env -u SDL_VIDEODRIVER DISPLAY=:" + std::to_string(display.number) + " " +
+                                             PreloadEnv(feed));
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    const nlohmann::json recorded = ReadJson(dir / "window.json");
+    ASSERT_EQ(recorded["headless"], false) << recorded.dump();
+    ASSERT_EQ(recorded["frames"], 120);
+    EXPECT_NE(recorded["gameSeconds"].get<double>(), 2.0) << "a window runs at the steps it measures";
+
+    const auto rep = RunMeadow("--null --replay window.rec --report replay.json", dir.path);
+    EXPECT_EQ(rep.status, 0) << rep.err;
+    EXPECT_NE(rep.out.find("replay: same (120 frames)"), std::string::npos) << rep.out << rep.err;
+    EXPECT_EQ(Outcome(ReadJson(dir / "replay.json")), Outcome(recorded));
+}
+
 TEST(SessionReplayTest, TheBuiltInPlayersSessionRecordsAndReplaysLikeAPersons) {
     TempDir dir;
     const auto rec = RunMeadow("--null --autoplay --seconds 60 --save s/save.db --reset-save --record auto.rec "

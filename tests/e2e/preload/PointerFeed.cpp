@@ -8,6 +8,7 @@
 //   fd / fm / fu X Y   finger 1 down / motion / up at (X, Y) as shares of the window
 //   fl / fg            the window loses / gains the focus
 //   kd / ku K          key down / up (K: one lower-case letter)
+//   quit               the window's close button
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
@@ -37,7 +38,7 @@ std::vector<Planned> Load() {
         if (!(fields >> p.pump >> p.kind)) continue;
         if (p.kind == "kd" || p.kind == "ku")
             fields >> p.key;
-        else
+        else if (p.kind != "quit")
             fields >> p.a >> p.b;
         all.push_back(p);
     }
@@ -75,6 +76,8 @@ void Push(const Planned& p) {
         e.type = SDL_WINDOWEVENT;
         e.window.windowID = id;
         e.window.event = p.kind == "fl" ? SDL_WINDOWEVENT_FOCUS_LOST : SDL_WINDOWEVENT_FOCUS_GAINED;
+    } else if (p.kind == "quit") {
+        e.type = SDL_QUIT;
     } else if ((p.kind == "kd" || p.kind == "ku") && p.key.size() == 1) {
         e.type = p.kind == "kd" ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = id;
