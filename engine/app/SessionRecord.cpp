@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -305,6 +306,25 @@ std::string FirstDifference(const Digest& recorded, const Digest& replayed) {
 // --- Writer ------------------------------------------------------------------------------
 
 std::unique_ptr<Writer> Writer::Create(const std::string& path, std::string& error) {
+    // A record replaces only a record: a save or a document named by mistake stays whole.
+    {
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (std::filesystem::is_directory(status)) {
+            error = "option --record: " + path + " is a folder";
+            return nullptr;
+        }
+        if (std::filesystem::is_regular_file(status)) {
+            std::ifstream old(path, std::ios::binary);
+            char head[kMagic.size()] = {};
+            old.read(head, static_cast<std::streamsize>(sizeof head));
+            const auto got = static_cast<std::size_t>(old.gcount());
+            if (got > 0 && (got < kMagic.size() || std::memcmp(head, kMagic.data(), kMagic.size()) != 0)) {
+                error = "option --record: " + path + " exists and is not a session record; it is left as it is";
+                return nullptr;
+            }
+        }
+    }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = "option --record: cannot write " + path + " (" + std::strerror(errno) + ")";
@@ -441,6 +461,17 @@ void Writer::Finish(std::int64_t frames, const Digest& digest) {
 // --- Reader ------------------------------------------------------------------------------
 
 std::unique_ptr<Reader> Reader::Open(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
+        error = "session record " + path + ": cannot be read (it is a folder)";
+        return nullptr;
+    }
+    // A pipe or a device would block the reader, or feed it for ever.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = "session record " + path + ": cannot be read (not a regular file)";
+        return nullptr;
+    }
     auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*in) {
         error = "session record " + path + ": cannot be read (" + std::strerror(errno) + ")";

@@ -311,6 +311,32 @@ TEST(SessionRecordTest, AWriteThatFailsSaysSoAtOnce) {
     EXPECT_NE(error.find("--record"), std::string::npos) << error;
 }
 
+TEST(SessionRecordTest, ARecordReplacesOnlyARecordOrAnEmptyFile) {
+    TempFolder dir;
+    const std::string save = dir.File("save.db");
+    test::WriteFile(save, std::string("SQLite format 3\0 progress", 26));
+    test::WriteFile(dir.File("empty.rec"), "");
+    WriteSample(dir.File("old.rec"), true);
+    std::string error;
+    EXPECT_FALSE(Writer::Create(save, error));
+    EXPECT_NE(error.find("is not a session record"), std::string::npos) << error;
+    EXPECT_EQ(test::ReadFile(save), std::string("SQLite format 3\0 progress", 26));
+    EXPECT_FALSE(Writer::Create(dir.path.string(), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    EXPECT_TRUE(Writer::Create(dir.File("empty.rec"), error)) << error;
+    EXPECT_TRUE(Writer::Create(dir.File("old.rec"), error)) << error;
+}
+
+TEST(SessionRecordTest, AFolderOrADeviceIsNoRecordToRead) {
+    TempFolder dir;
+    // A device would feed the reader for ever; it is refused before a byte is read.
+    for (const std::string& path : {dir.path.string(), std::string("/dev/zero")}) {
+        std::string error;
+        EXPECT_FALSE(Reader::Open(path, error)) << path;
+        EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    }
+}
+
 TEST(SessionRecordDigestTest, TimingsPathsAndTheWayARunIsShownAreLeftOut) {
     const auto report = nlohmann::json::parse(R"({
         "coins": 5, "wallSeconds": 3.2, "averageFrameMs": 1.1, "startupMs": 80, "headless": true,
