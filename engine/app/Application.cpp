@@ -107,6 +107,11 @@ int Application::Run() {
             return 2;
         }
     }
+    std::string replaySave;
+    if (_replay) {
+        replaySave = PrepareReplaySave();
+        if (replaySave.empty()) return 2;
+    }
 
     PlatformOptions po;
     po.width = _replay ? _replay->start().width : _options.width;
@@ -141,9 +146,9 @@ int Application::Run() {
     Screen::SetSize(_platform->drawableWidth(), _platform->drawableHeight());
 
     // Headless runs and runs of a set length are deterministic: fixed 1/60 s frames and,
-    // headless, unless given, a fixed seed.
-    // A recorded or replayed session must also come out the same: its navigation waits for
-    // its tiles, and a replay runs the recorded steps rather than fixed ones.
+    // headless, unless given, a fixed seed. A recorded or replayed session must come out the
+    // same too: its navigation waits for its tiles, and a replay runs the recorded steps and
+    // seed.
     Time::Reset();
     const bool deterministic = _headless || _options.frames > 0 || _options.seconds > 0;
     if (deterministic && !_replay) Time::SetFixedFrameTime(1.f / 60.f);
@@ -156,8 +161,7 @@ int Application::Run() {
 
     std::string savePath;
     if (_replay) {
-        savePath = PrepareReplaySave();
-        if (savePath.empty()) return 2;
+        savePath = replaySave;
     } else {
         savePath = _options.savePath.empty() ? SaveStore::DefaultPath() : _options.savePath;
         if (!_options.savePath.empty()) PrepareSaveFolder(savePath);
