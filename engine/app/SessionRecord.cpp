@@ -426,7 +426,9 @@ void Writer::AddSize(int width, int height) {
 }
 
 void Writer::EndFrame(float deltaTime) {
-    std::string p;
+    // Kept between frames, so a frame of play costs no allocation once warm.
+    std::string& p = _payload;
+    p.clear();
     const bool sameStep = _lastStep && std::bit_cast<std::uint32_t>(*_lastStep) == std::bit_cast<std::uint32_t>(deltaTime);
     p.push_back(static_cast<char>(sameStep ? 0 : kFrameHasStep));
     if (!sameStep) PutFloat(p, deltaTime);

@@ -99,6 +99,7 @@ private:
     std::FILE* _file = nullptr;
     std::string _frame;  // entries of the frame being gathered
     std::string _chunk;  // reused for each chunk written
+    std::string _payload;  // reused for each frame's payload
     std::int64_t _frames = 0;
     std::optional<float> _lastStep;
 };
