@@ -26,7 +26,8 @@ constexpr char kEndChunk = 'E';
 // A frame's first byte: bit 0 set when its step follows (else it repeats the last frame's).
 constexpr unsigned char kFrameHasStep = 1;
 constexpr float kMaxStep = 60.f;
-constexpr int kMaxSide = 1 << 16;
+// As large as --size allows: a record cannot make a replay ask for a larger surface.
+constexpr int kMaxSide = 8192;
 constexpr std::size_t kMaxNameLength = 256;
 
 // Entry codes inside a frame.

@@ -166,6 +166,16 @@ TEST(SessionReplayTest, AWindowSessionAtItsMeasuredStepsReplaysToTheSameReport) 
     EXPECT_EQ(rep.status, 0) << rep.err;
     EXPECT_NE(rep.out.find("replay: same (120 frames)"), std::string::npos) << rep.out << rep.err;
     EXPECT_EQ(Outcome(ReadJson(dir / "replay.json")), Outcome(recorded));
+
+    // In a window of its own, where the mouse would be live: the replay takes none of it.
+    const auto shown = RunMeadow("--window --replay window.rec --replay-speed 8 --report shown.json", dir.path,
+                                 "env -u SDL_VIDEODRIVER DISPLAY=:" + std::to_string(display.number) + " " +
+                                     PreloadEnv("5 md 10 10;6 mm 200 400;30 mu 200 400"));
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("replay: same (120 frames)"), std::string::npos) << shown.out << shown.err;
+    const nlohmann::json shownReport = ReadJson(dir / "shown.json");
+    EXPECT_EQ(shownReport["headless"], false);
+    EXPECT_EQ(Outcome(shownReport), Outcome(recorded));
 }
 
 TEST(SessionReplayTest, TheBuiltInPlayersSessionRecordsAndReplaysLikeAPersons) {
