@@ -1,13 +1,22 @@
 #include "scenes/MeadowGame.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "engine/app/AppOptions.h"
 #include "engine/app/Application.h"
+#include "engine/app/SessionRecord.h"
 #include "scenes/MeadowTuning.h"
 #include "scenes/SceneCatalog.h"
 
 namespace meadow {
+
+namespace {
+// The name a session record keeps the tuning file under.
+constexpr const char* kRecordedTuning = "tuning";
+} // namespace
 
 int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
     // Registered first, so the command line's scene is checked with every other option.
@@ -16,6 +25,10 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
     std::filesystem::path tuningPath;
     const bool tuningOption = MeadowTuning::TakeOption(args, tuningPath, error);
     auto options = tuningOption ? AppOptions::Parse(args, error) : std::nullopt;
+    if (options && !options->replayPath.empty() && !tuningPath.empty()) {
+        error = "option --tuning cannot be used with --replay: the record carries the tuning it was played with";
+        options.reset();
+    }
     if (!options) {
         err << "meadow: " << error << "\n" << AppOptions::Usage(MeadowTuning::OptionUsage());
         return 2;
@@ -25,13 +38,39 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
         return 0;
     }
     std::vector<std::string> problems;
-    auto tuning = MeadowTuning::Load(tuningPath.empty() ? MeadowTuning::DefaultPath() : tuningPath, problems);
-    if (!tuning) {
+    std::optional<MeadowTuning> tuning;
+    std::unique_ptr<session::Reader> replay;
+    std::string tuningText;
+    if (!options->replayPath.empty()) {
+        replay = session::Reader::Open(options->replayPath, error);
+        if (!replay) {
+            err << "meadow: " << error << "\n";
+            return 2;
+        }
+        const std::string* text = replay->start().File(kRecordedTuning);
+        if (!text) {
+            err << "meadow: session record " << options->replayPath << ": it carries no tuning file\n";
+            return 2;
+        }
+        tuning = MeadowTuning::FromText(*text, options->replayPath + " (its tuning file)", problems);
+    } else {
+        const std::filesystem::path file = tuningPath.empty() ? MeadowTuning::DefaultPath() : tuningPath;
+        tuning = MeadowTuning::Load(file, problems);
+        // The record keeps the very text the tuning was read from; Load has checked the file.
+        if (tuning && !options->recordPath.empty()) {
+            std::ifstream in(file, std::ios::binary);
+            tuningText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!in.eof() && in.fail()) problems.push_back(file.string() + ": cannot be read again for the record");
+        }
+    }
+    if (!tuning || !problems.empty()) {
         for (const std::string& p : problems) err << "meadow: " << p << "\n";
         return 2;
     }
     MeadowTuning::SetCurrent(*tuning);
     Application app(*options);
+    if (replay) app.SetReplay(std::move(replay));
+    if (!options->recordPath.empty()) app.AddRecordedFile(kRecordedTuning, std::move(tuningText));
     return app.Run();
 }
 

@@ -89,6 +89,10 @@ private:
         j["machineWool"] = machine ? machine->currentWool() : 0;
         j["machineCapacity"] = machine ? machine->woolCapacity() : 0;
         j["vibrationOn"] = haptics ? haptics->isOn() : true;
+        // Where the shepherd stands: a replay that strays by a step shows here long before it
+        // shows in a counter.
+        const Vec3 at = shepherd ? shepherd->transform().position() : Vec3{};
+        j["shepherdAt"] = {at.x, at.z};
 
         const GameStats::Tally& t = GameStats::current();
         j["sheepShorn"] = t.sheepShorn;

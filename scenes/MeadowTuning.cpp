@@ -158,6 +158,19 @@ std::optional<MeadowTuning> MeadowTuning::Load(const std::filesystem::path& file
     return tuning;
 }
 
+std::optional<MeadowTuning> MeadowTuning::FromText(std::string_view text, const std::string& name,
+                                                  std::vector<std::string>& errors) {
+    std::string error;
+    auto doc = JsonDocument::Parse(text, name, error);
+    if (!doc) {
+        errors.push_back(error);
+        return std::nullopt;
+    }
+    auto tuning = Read(*doc);
+    if (!tuning) errors.insert(errors.end(), doc->errors().begin(), doc->errors().end());
+    return tuning;
+}
+
 bool MeadowTuning::TakeOption(std::vector<std::string>& args, std::filesystem::path& path, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] != "--tuning") continue;

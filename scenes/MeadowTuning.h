@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/FieldTable.h"
@@ -122,6 +123,10 @@ struct MeadowTuning {
     // The tuning from `file`, or none with one line per problem in `errors`, each naming the
     // file and the field.
     static std::optional<MeadowTuning> Load(const std::filesystem::path& file, std::vector<std::string>& errors);
+    // The same from the file's text already in memory (a session record's copy); `name`
+    // stands for the file in messages.
+    static std::optional<MeadowTuning> FromText(std::string_view text, const std::string& name,
+                                                std::vector<std::string>& errors);
     // The file the game reads when the command line names none.
     static std::filesystem::path DefaultPath();
 

@@ -37,7 +37,11 @@ std::string AppOptions::Usage(const std::string& moreOptions) {
            "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
            "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
            "  --audio-out PATH      write the run's exact mix to a 16-bit stereo 48 kHz WAV (no sound card)\n"
-           "  --mute                no sound this run (the saved switches stay as they are)\n" +
+           "  --mute                no sound this run (the saved switches stay as they are)\n"
+           "  --record PATH         record the session (seed, tuning, save, steps, input) to PATH\n"
+           "  --replay PATH         play a recorded session back, into a save of its own, and\n"
+           "                        say whether its report matches the recorded one\n"
+           "  --replay-speed N      replay at N times the recorded pace (a window; default 1)\n" +
            moreOptions +
            "  --help                this text\n"
            "--frames and --seconds run fixed 1/60 s frames, then quit as a player would.\n"
@@ -49,6 +53,7 @@ std::string AppOptions::Usage(const std::string& moreOptions) {
 
 std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args, std::string& error) {
     AppOptions o;
+    bool replaySpeedGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -88,6 +93,7 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!ParseNumber(v, o.frames) || o.frames < 1) {
@@ -129,12 +135,43 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             if (!value(o.savePath)) return std::nullopt;
         } else if (a == "--audio-out") {
             if (!value(o.audioOutPath)) return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.recordPath)) return std::nullopt;
+        } else if (a == "--replay") {
+            if (!value(o.replayPath)) return std::nullopt;
+        } else if (a == "--replay-speed") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.replaySpeed) || !(o.replaySpeed > 0.0) || o.replaySpeed > 1000.0) {
+                error = "option --replay-speed wants a number above 0 and at most 1000, got '" + v + "'";
+                return std::nullopt;
+            }
+            replaySpeedGiven = true;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
     }
+    if (!CheckReplay(o, replaySpeedGiven, error)) return std::nullopt;
     return o;
+}
+
+bool AppOptions::CheckReplay(const AppOptions& o, bool replaySpeedGiven, std::string& error) {
+    if (o.replayPath.empty()) {
+        if (replaySpeedGiven) error = "option --replay-speed needs --replay";
+        return !replaySpeedGiven;
+    }
+    // A replay takes everything that decides the run from the record.
+    const std::pair<bool, const char*> clashes[] = {
+        {!o.recordPath.empty(), "--record"}, {o.frames > 0, "--frames"},     {o.seconds > 0, "--seconds"},
+        {o.seed.has_value(), "--seed"},      {!o.scene.empty(), "--scene"},  {o.autoplay, "--autoplay"},
+        {o.resetSave, "--reset-save"},       {o.sizeGiven, "--size"},
+    };
+    for (const auto& [clash, name] : clashes) {
+        if (!clash) continue;
+        error = std::string("option ") + name + " cannot be used with --replay: the record decides the run";
+        return false;
+    }
+    return true;
 }
 
 } // namespace meadow

@@ -14,6 +14,7 @@ struct AppOptions {
     Mode mode = Mode::Auto;
     int width = 540;
     int height = 960;
+    bool sizeGiven = false;
     // Stop after this many frames / seconds of game time (below 0: run until closed).
     std::int64_t frames = -1;
     double seconds = -1.0;
@@ -34,6 +35,11 @@ struct AppOptions {
     std::string audioOutPath;
     // No sound at all this run; the saved sound switches are left as they are.
     bool mute = false;
+    // Session records: write one as the session runs, or play one back (no live input, a
+    // save of its own) as fast as `replaySpeed` times the recorded pace allows.
+    std::string recordPath;
+    std::string replayPath;
+    double replaySpeed = 1.0;
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad. Every option
@@ -41,6 +47,9 @@ struct AppOptions {
     static std::optional<AppOptions> Parse(const std::vector<std::string>& args, std::string& error);
     // `moreOptions`: lines for options a caller takes itself, listed with the others.
     static std::string Usage(const std::string& moreOptions = "");
+
+private:
+    static bool CheckReplay(const AppOptions& options, bool replaySpeedGiven, std::string& error);
 };
 
 } // namespace meadow

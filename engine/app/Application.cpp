@@ -1,5 +1,7 @@
 #include "engine/app/Application.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,13 +44,26 @@ constexpr std::int64_t kDefaultHeadlessFrames = 300;
 Application::Application(AppOptions options) : _options(std::move(options)) { g_current = this; }
 
 Application::~Application() {
+    Input::SetSubmitObserver({});
     _scene.reset();
     Services::Reset();
     _audio.reset();
     SceneManager::Reset();
     NavWorld::SetWaitForUpdates(false);
+    _save.reset();
+    _analytics.reset();
+    if (!_replayTempDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(_replayTempDir, ec);
+    }
     if (g_current == this) g_current = nullptr;
 }
+
+void Application::AddRecordedFile(std::string name, std::string contents) {
+    _recordedFiles.emplace_back(std::move(name), std::move(contents));
+}
+
+void Application::SetReplay(std::unique_ptr<session::Reader> record) { _replay = std::move(record); }
 
 Application* Application::current() { return g_current; }
 
@@ -88,9 +103,33 @@ int Application::Run() {
         first = e->index;
     }
 
+    // Everything the session records or replays comes first, so a bad record or an unwritable
+    // path stops the run before a window opens.
+    if (!_options.replayPath.empty() && !_replay) {
+        std::string error;
+        _replay = session::Reader::Open(_options.replayPath, error);
+        if (!_replay) {
+            std::fprintf(stderr, "meadow: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!_options.recordPath.empty()) {
+        std::string error;
+        _recorder = session::Writer::Create(_options.recordPath, error);
+        if (!_recorder) {
+            std::fprintf(stderr, "meadow: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    std::string replaySave;
+    if (_replay) {
+        replaySave = PrepareReplaySave();
+        if (replaySave.empty()) return 2;
+    }
+
     PlatformOptions po;
-    po.width = _options.width;
-    po.height = _options.height;
+    po.width = _replay ? _replay->start().width : _options.width;
+    po.height = _replay ? _replay->start().height : _options.height;
     po.renderer = _options.renderer;
     switch (_options.mode) {
         case AppOptions::Mode::Window: po.headless = false; break;
@@ -123,19 +162,32 @@ int Application::Run() {
     Screen::SetSize(_platform->drawableWidth(), _platform->drawableHeight());
 
     // Headless runs and runs of a set length are deterministic: fixed 1/60 s frames and,
-    // headless, unless given, a fixed seed.
+    // headless, unless given, a fixed seed. A recorded or replayed session must come out the
+    // same too: its navigation waits for its tiles, and a replay runs the recorded steps and
+    // seed.
     Time::Reset();
     const bool deterministic = _headless || _options.frames > 0 || _options.seconds > 0;
-    if (deterministic) Time::SetFixedFrameTime(1.f / 60.f);
-    NavWorld::SetWaitForUpdates(deterministic);
-    Random::Seed(_options.seed.value_or(_headless ? 1 : static_cast<std::uint64_t>(wallStart.time_since_epoch().count())));
+    if (deterministic && !_replay) Time::SetFixedFrameTime(1.f / 60.f);
+    NavWorld::SetWaitForUpdates(deterministic || _recorder || _replay);
+    if (_replay)
+        Random::Seed(_replay->start().seed);
+    else
+        Random::Seed(
+            _options.seed.value_or(_headless ? 1 : static_cast<std::uint64_t>(wallStart.time_since_epoch().count())));
 
-    std::string savePath = _options.savePath.empty() ? SaveStore::DefaultPath() : _options.savePath;
-    if (!_options.savePath.empty()) PrepareSaveFolder(savePath);
+    std::string savePath;
+    if (_replay) {
+        savePath = replaySave;
+    } else {
+        savePath = _options.savePath.empty() ? SaveStore::DefaultPath() : _options.savePath;
+        if (!_options.savePath.empty()) PrepareSaveFolder(savePath);
+    }
     _save = SaveStore::Open(savePath);
     // The file is emptied through the store, which keeps it open, rather than removed from
     // under it.
     if (_options.resetSave) _save->Clear();
+    if (_replay)
+        for (const auto& [key, value] : _replay->start().save) _save->SetInt(key, value);
     if (_options.logCommits) {
         _save->SetCommitObserver([](std::string_view key, std::optional<int> value) {
             if (value)
@@ -155,18 +207,66 @@ int Application::Run() {
     Services::SetAudio(_audio.get());
     SceneManager::SetHandler([this](int index) { LoadScene(index); });
 
-    // The input frame rolls over before this frame's OS events are decoded into it.
+    // The input frame rolls over before this frame's OS events are decoded into it. A replay
+    // plays the recorded input in their place: the window only answers its close button.
     Input::Reset();
-    _platform->AddEventListener(&Input::HandleSdlEvent);
-    _loop.pollInput = [this] {
-        Input::BeginFrame();
-        if (!_platform->PumpEvents()) _quitRequested = true;
-    };
+    if (_replay) {
+        _replayWidth = _replay->start().width;
+        _replayHeight = _replay->start().height;
+        Screen::SetSize(_replayWidth, _replayHeight);
+        _loop.pollInput = [this] {
+            Input::BeginFrame();
+            if (!_platform->PumpEvents()) _quitRequested = true;
+            for (const session::Entry& e : _replayFrame.entries) {
+                if (e.type == session::Entry::Type::Input) {
+                    Input::Submit(e.event);
+                } else {
+                    _replayWidth = e.width;
+                    _replayHeight = e.height;
+                }
+            }
+            Screen::SetSize(_replayWidth, _replayHeight);
+        };
+    } else {
+        _platform->AddEventListener(&Input::HandleSdlEvent);
+        _loop.pollInput = [this] {
+            Input::BeginFrame();
+            if (!_platform->PumpEvents()) _quitRequested = true;
+            if (!_recorder) return;
+            if (Screen::width() != _recordedWidth || Screen::height() != _recordedHeight) {
+                _recordedWidth = Screen::width();
+                _recordedHeight = Screen::height();
+                _recorder->AddSize(_recordedWidth, _recordedHeight);
+            }
+            _recorder->EndFrame(Time::unscaledDeltaTime());
+        };
+    }
 
+    if (_replay) {
+        const SceneRegistry::Entry* e = SceneRegistry::FindByName(_replay->start().scene);
+        if (!e) {
+            std::fprintf(stderr, "meadow: session record %s: it is of the scene '%s', which this build has not\n",
+                         _options.replayPath.c_str(), _replay->start().scene.c_str());
+            return 2;
+        }
+        first = e->index;
+    }
+    if (_recorder) {
+        session::Start start;
+        start.seed = Random::seed();
+        start.scene = SceneRegistry::Find(first)->name;
+        start.width = _recordedWidth = Screen::width();
+        start.height = _recordedHeight = Screen::height();
+        start.autoplay = _options.autoplay;
+        start.files = _recordedFiles;
+        start.save = _save->Values();
+        _recorder->WriteStart(start);
+        Input::SetSubmitObserver([this](const InputEvent& e) { _recorder->AddInput(e); });
+    }
     if (!StartScene(first)) return 1;
 
     std::int64_t frameLimit = _options.frames;
-    if (_headless && frameLimit < 0 && _options.seconds < 0) frameLimit = kDefaultHeadlessFrames;
+    if (_headless && frameLimit < 0 && _options.seconds < 0 && !_replay) frameLimit = kDefaultHeadlessFrames;
 
     std::string shot = _options.screenshotPath;
     if (shot.empty() && _headless && _platform->hasGL()) shot = "out/meadow-screenshot.png";
@@ -177,6 +277,10 @@ int Application::Run() {
         double now = _platform->Now();
         float dt = static_cast<float>(now - last);
         last = now;
+        if (_replay) {
+            if (!_replay->Next(_replayFrame)) break;
+            dt = _replayFrame.deltaTime;
+        }
         _loop.Frame(dt);
         _save->Flush();
         ++_frames;
@@ -186,7 +290,8 @@ int Application::Run() {
         if (_startupMs < 0)
             _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
         bool done = _quitRequested || (frameLimit > 0 && _frames >= frameLimit) ||
-                    (_options.seconds > 0 && Time::timeAsDouble() + 1e-9 >= _options.seconds);
+                    (_options.seconds > 0 && Time::timeAsDouble() + 1e-9 >= _options.seconds) ||
+                    (_replay && _replay->ending() != session::Reader::Ending::More);
         // The last frame is read back before the swap, while the back buffer still holds it.
         if (done && !shot.empty()) CaptureScreenshot(shot);
         _platform->Present();
@@ -198,19 +303,32 @@ int Application::Run() {
             _pendingScene = -1;
             StartScene(index);
         }
-        // Pace a window to the target rate; headless runs go flat out.
-        if (!_headless && Time::targetFrameRate() > 0) {
-            double budget = 1.0 / Time::targetFrameRate();
+        // Pace a window to the target rate, a replay to the recorded steps; headless runs go
+        // flat out.
+        if (!_headless && (_replay || Time::targetFrameRate() > 0)) {
+            double budget = _replay ? _replayFrame.deltaTime / _options.replaySpeed : 1.0 / Time::targetFrameRate();
             double spent = _platform->Now() - now;
             if (spent < budget) _platform->SleepSeconds(budget - spent);
         }
     }
 
     if (_scene) _scene->RunApplicationQuit();
+    Input::SetSubmitObserver({});
     double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
     const bool audioWritten = _audio->FinishWav();
     if (!audioWritten) Log::Diag("option --audio-out: " + _audio->wavError());
-    WriteReport(wall);
+    const nlohmann::json report = BuildReport(wall);
+    WriteReport(report);
+    if (_recorder) {
+        // A recording that stopped on a failing write has said so already.
+        const bool whole = _recorder->ok();
+        _recorder->Finish(_frames, session::DigestOf(report));
+        if (whole) {
+            std::printf("meadow: session recorded to %s (%lld frames)\n", _recorder->path().c_str(),
+                        static_cast<long long>(_frames));
+            std::fflush(stdout);
+        }
+    }
 
     if (_headless) {
         if (!_screenshotWritten.empty())
@@ -219,9 +337,11 @@ int Application::Run() {
             std::printf("meadow: run report written to %s\n", std::filesystem::absolute(_reportWritten).c_str());
         std::fflush(stdout);
     }
+    const int status = _replay ? EndReplay(report) : 0;
     _loop.SetScene(nullptr);
     _scene.reset();
     // The run's own files are what a script started it for: one missing fails the run.
+    if (status != 0) return status;
     return (_outputFailed || !audioWritten) ? 1 : 0;
 }
 
@@ -242,6 +362,63 @@ bool Application::StartAudio() {
     }
     _audio->SetMuted(_options.mute);
     return true;
+}
+
+std::string Application::PrepareReplaySave() {
+    namespace fs = std::filesystem;
+    if (!_options.savePath.empty()) {
+        // Named, it is where the replay's save is kept afterwards, and never one that exists.
+        std::error_code ec;
+        if (fs::exists(_options.savePath, ec) || ec) {
+            std::fprintf(stderr, "meadow: option --save: %s already exists; a replay writes a fresh save of its own\n",
+                         _options.savePath.c_str());
+            return {};
+        }
+        PrepareSaveFolder(_options.savePath);
+        return _options.savePath;
+    }
+    std::error_code ec;
+    std::string dir = (fs::temp_directory_path(ec) / "meadow-replay-XXXXXX").string();
+    if (ec || !mkdtemp(dir.data())) {
+        std::fprintf(stderr, "meadow: replay: cannot make a folder for its save under %s\n",
+                     fs::temp_directory_path(ec).c_str());
+        return {};
+    }
+    _replayTempDir = dir;
+    return (fs::path(dir) / "save.db").string();
+}
+
+int Application::EndReplay(const nlohmann::json& report) {
+    using Ending = session::Reader::Ending;
+    const long long frames = static_cast<long long>(_replay->framesRead());
+    int status = 0;
+    switch (_replay->ending()) {
+        case Ending::Finished: {
+            const std::string diff = session::FirstDifference(_replay->digest(), session::DigestOf(report));
+            if (diff.empty()) {
+                std::printf("meadow: replay: same (%lld frames)\n", frames);
+            } else {
+                std::printf("meadow: replay: differs: %s\n", diff.c_str());
+                status = 1;
+            }
+            break;
+        }
+        case Ending::Stopped:
+            std::printf("meadow: replay: the record stops after frame %lld without the session's end (it was killed "
+                        "or crashed); all its frames were replayed, with no report to compare\n",
+                        frames);
+            break;
+        case Ending::Damaged:
+            std::fprintf(stderr, "meadow: %s; the %lld frame(s) before it were replayed\n", _replay->error().c_str(),
+                         frames);
+            status = 2;
+            break;
+        case Ending::More:
+            std::printf("meadow: replay: stopped at frame %lld, before the record's end\n", frames);
+            break;
+    }
+    std::fflush(stdout);
+    return status;
 }
 
 void Application::PrepareSaveFolder(const std::string& savePath) {
@@ -268,10 +445,7 @@ void Application::CaptureScreenshot(const std::string& path) {
     }
 }
 
-void Application::WriteReport(double wallSeconds) {
-    std::string path = _options.reportPath;
-    if (path.empty() && _headless) path = "out/meadow-run.json";
-    if (path.empty()) return;
+nlohmann::json Application::BuildReport(double wallSeconds) const {
     const SceneRegistry::Entry* entry = SceneRegistry::Find(_sceneIndex);
     nlohmann::json j{
         {"scene", entry ? entry->name : ""},
@@ -290,7 +464,7 @@ void Application::WriteReport(double wallSeconds) {
         {"save", _save ? _save->path() : ""},
         {"savePersistent", _save && _save->persistent()},
         {"seed", Random::seed()},
-        {"autoplay", _options.autoplay},
+        {"autoplay", _replay ? _replay->start().autoplay : _options.autoplay},
         {"startupMs", _startupMs},
     };
     j["frameMs"] = {{"median", _frameMs.Quantile(0.5)},
@@ -303,6 +477,13 @@ void Application::WriteReport(double wallSeconds) {
         j["soundsPlayed"] = played;
     }
     RunReport::Fill(j);
+    return j;
+}
+
+void Application::WriteReport(const nlohmann::json& j) {
+    std::string path = _options.reportPath;
+    if (path.empty() && _headless) path = "out/meadow-run.json";
+    if (path.empty()) return;
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);

@@ -1,11 +1,13 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/AppOptions.h"
 #include "engine/app/FrameTimeStats.h"
 #include "engine/app/FrameLoop.h"
+#include "engine/app/SessionRecord.h"
 
 namespace meadow {
 
@@ -45,6 +47,12 @@ public:
     const AppOptions& options() const { return _options; }
     bool headless() const { return _headless; }
 
+    // A file that decides the run (the game's tuning), kept in a session record (--record).
+    void AddRecordedFile(std::string name, std::string contents);
+    // The record --replay plays, when the game has already opened it to read its files;
+    // else Run opens options().replayPath itself.
+    void SetReplay(std::unique_ptr<session::Reader> record);
+
     // Where the last run put its files (empty if none).
     const std::string& screenshotWritten() const { return _screenshotWritten; }
     const std::string& reportWritten() const { return _reportWritten; }
@@ -52,7 +60,12 @@ public:
 private:
     bool StartScene(int index);
     void PrepareSaveFolder(const std::string& savePath);
-    void WriteReport(double wallSeconds);
+    nlohmann::json BuildReport(double wallSeconds) const;
+    void WriteReport(const nlohmann::json& report);
+    // The save a replay plays into: a fresh one, never the player's.
+    std::string PrepareReplaySave();
+    // Says how the replay ended, with the process's exit status.
+    int EndReplay(const nlohmann::json& report);
     void CaptureScreenshot(const std::string& path);
     bool StartAudio();
 
@@ -76,6 +89,17 @@ private:
     std::string _reportWritten;
     // A screenshot or report asked for could not be written: the run ends with status 1.
     bool _outputFailed = false;
+
+    std::vector<std::pair<std::string, std::string>> _recordedFiles;
+    std::unique_ptr<session::Writer> _recorder;
+    std::unique_ptr<session::Reader> _replay;
+    session::Frame _replayFrame;
+    int _replayWidth = 0;
+    int _replayHeight = 0;
+    // A replay's own save folder when none was named; removed when the run ends.
+    std::string _replayTempDir;
+    int _recordedWidth = 0;
+    int _recordedHeight = 0;
 };
 
 } // namespace meadow

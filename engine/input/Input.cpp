@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/input/ScriptedInput.h"
@@ -32,6 +33,7 @@ struct State {
     ButtonSet<kKeyCodeCount> keys;
     ButtonSet<kGamepadButtonCount> pad;
     bool padConnected = false;
+    bool focused = true;
     Vec2 leftStick, rightStick;
     float leftTrigger = 0.f, rightTrigger = 0.f;
     float deadZone = 0.2f;
@@ -39,6 +41,7 @@ struct State {
     std::vector<ScriptedInput*> sources;
     std::vector<ScriptedInput*> playing;  // the copy of `sources` a frame walks, kept to reuse
     std::int64_t frames = 0;
+    std::function<void(const InputEvent&)> observer;
 };
 
 State& S() {
@@ -126,6 +129,8 @@ void Apply(State& s, const InputEvent& e) {
             s.leftStick = s.rightStick = Vec2{};
             s.leftTrigger = s.rightTrigger = 0.f;
             break;
+        case K::FocusGained: s.focused = true; break;
+        case K::FocusLost: s.focused = false; break;
     }
 }
 
@@ -159,6 +164,7 @@ bool Input::anyKey() { return S().keys.held.any(); }
 bool Input::anyKeyDown() { return S().keys.down.any(); }
 
 bool Input::gamepadConnected() { return S().padConnected; }
+bool Input::hasFocus() { return S().focused; }
 Vec2 Input::gamepadLeftStick() { return DeadZoned(S().leftStick, S().deadZone); }
 Vec2 Input::gamepadRightStick() { return DeadZoned(S().rightStick, S().deadZone); }
 float Input::gamepadLeftTrigger() { return S().leftTrigger; }
@@ -197,6 +203,7 @@ void Input::BeginFrame() {
 
 void Input::Submit(const InputEvent& event) {
     State& s = S();
+    if (s.observer) s.observer(event);
     if (s.pending.empty() && !MustWait(s, event))
         Apply(s, event);
     else
@@ -208,14 +215,17 @@ void Input::HandleSdlEvent(const void* sdlEvent) { SdlInputDecoder::Decode(sdlEv
 void Input::Reset() {
     State& s = S();
     std::vector<ScriptedInput*> sources = std::move(s.sources);
+    auto observer = std::move(s.observer);
     float dz = s.deadZone;
     s = State{};
     s.sources = std::move(sources);
+    s.observer = std::move(observer);
     s.deadZone = dz;
     SdlInputDecoder::Reset();
 }
 
 std::int64_t Input::frameCount() { return S().frames; }
+void Input::SetSubmitObserver(std::function<void(const InputEvent&)> observer) { S().observer = std::move(observer); }
 int Input::pendingCount() { return static_cast<int>(S().pending.size()); }
 
 void Input::AddSource(ScriptedInput* source) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/Math.h"
 #include "engine/input/GamepadButton.h"
@@ -52,6 +53,9 @@ public:
     static float stickDeadZone();
     static void SetStickDeadZone(float deadZone);
 
+    // False after the window lost the focus, until it gains it again.
+    static bool hasFocus();
+
     // --- Feeding -----------------------------------------------------------------------
     // Starts a frame: this frame's presses and releases become last frame's, changes that
     // waited for this frame are applied, then the scripted sources play this frame's events.
@@ -62,8 +66,11 @@ public:
     static void HandleSdlEvent(const void* sdlEvent);
     // Applies a change now, or on a later frame if the control already changed this frame.
     static void Submit(const InputEvent& event);
+    // Told of every change submitted, from any source, before it is applied or set waiting:
+    // what a session recorder writes. One observer; an empty function removes it.
+    static void SetSubmitObserver(std::function<void(const InputEvent&)> observer);
     // Forgets every state, every waiting change and the frame count (tests, scene resets).
-    // Scripted sources stay registered.
+    // Scripted sources and the observer stay registered.
     static void Reset();
     // Input frames begun since the start (or the last Reset).
     static std::int64_t frameCount();

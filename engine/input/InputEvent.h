@@ -23,8 +23,13 @@ struct InputEvent {
         GamepadConnected,
         // Releases every button and centres the sticks.
         GamepadDisconnected,
+        // The window gained or lost the keyboard and pointer focus.
+        FocusGained,
+        FocusLost,
     };
     enum class Axis : std::uint8_t { LeftStick, RightStick, LeftTrigger, RightTrigger };
+    // Where a change came from; the rules treat every origin alike, a session record keeps it.
+    enum class Origin : std::uint8_t { Script, Mouse, Touch, Keyboard, Gamepad, Window };
 
     Kind kind = Kind::PointerMove;
     Vec2 position;
@@ -34,6 +39,7 @@ struct InputEvent {
     Vec2 value;
     // A pointer change without a position leaves the pointer where it is.
     bool hasPosition = true;
+    Origin origin = Origin::Script;
 
     static InputEvent PointerDown(Vec2 p) { return {Kind::PointerDown, p}; }
     static InputEvent PointerUp(Vec2 p) { return {Kind::PointerUp, p}; }
@@ -58,6 +64,10 @@ struct InputEvent {
         e.axis = a;
         e.value = v;
         return e;
+    }
+    InputEvent& From(Origin o) {
+        origin = o;
+        return *this;
     }
 };
 

@@ -11,6 +11,10 @@ namespace {
 
 enum class PointerOwner { None, Mouse, Finger };
 
+constexpr InputEvent::Origin kMouse = InputEvent::Origin::Mouse;
+constexpr InputEvent::Origin kTouch = InputEvent::Origin::Touch;
+constexpr InputEvent::Origin kPad = InputEvent::Origin::Gamepad;
+
 struct DecoderState {
     PointerOwner owner = PointerOwner::None;
     SDL_FingerID finger = 0;
@@ -123,10 +127,10 @@ float AxisValue(Sint16 v) { return v < 0 ? static_cast<float>(v) / 32768.f : sta
 
 void ReleaseEverything() {
     DecoderState& d = D();
-    if (d.owner != PointerOwner::None) Input::Submit(InputEvent::PointerUpInPlace());
+    if (d.owner != PointerOwner::None) Input::Submit(InputEvent::PointerUpInPlace().From(InputEvent::Origin::Window));
     d.owner = PointerOwner::None;
     for (int i = 1; i < kKeyCodeCount; ++i)
-        if (Input::GetKey(static_cast<KeyCode>(i))) Input::Submit(InputEvent::Key(static_cast<KeyCode>(i), false));
+        if (Input::GetKey(static_cast<KeyCode>(i))) Input::Submit(InputEvent::Key(static_cast<KeyCode>(i), false).From(InputEvent::Origin::Window));
 }
 
 } // namespace
@@ -154,51 +158,56 @@ void SdlInputDecoder::Decode(const void* sdlEvent) {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (d.owner != PointerOwner::None) break;
             d.owner = PointerOwner::Mouse;
-            Input::Submit(InputEvent::PointerDown(MouseToPixels(e.button.windowID, e.button.x, e.button.y)));
+            Input::Submit(InputEvent::PointerDown(MouseToPixels(e.button.windowID, e.button.x, e.button.y)).From(kMouse));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (d.owner != PointerOwner::Mouse) break;
             d.owner = PointerOwner::None;
-            Input::Submit(InputEvent::PointerUp(MouseToPixels(e.button.windowID, e.button.x, e.button.y)));
+            Input::Submit(InputEvent::PointerUp(MouseToPixels(e.button.windowID, e.button.x, e.button.y)).From(kMouse));
             break;
         case SDL_MOUSEMOTION:
             // A hovering mouse moves the pointer too; a finger that holds it does not yield.
             if (e.motion.which == SDL_TOUCH_MOUSEID || d.owner == PointerOwner::Finger) break;
-            Input::Submit(InputEvent::PointerMove(MouseToPixels(e.motion.windowID, e.motion.x, e.motion.y)));
+            Input::Submit(InputEvent::PointerMove(MouseToPixels(e.motion.windowID, e.motion.x, e.motion.y)).From(kMouse));
             break;
         case SDL_FINGERDOWN:
             if (d.owner != PointerOwner::None) break;
             d.owner = PointerOwner::Finger;
             d.finger = e.tfinger.fingerId;
-            Input::Submit(InputEvent::PointerDown(FingerToPixels(e.tfinger.x, e.tfinger.y)));
+            Input::Submit(InputEvent::PointerDown(FingerToPixels(e.tfinger.x, e.tfinger.y)).From(kTouch));
             break;
         case SDL_FINGERMOTION:
             if (d.owner != PointerOwner::Finger || e.tfinger.fingerId != d.finger) break;
-            Input::Submit(InputEvent::PointerMove(FingerToPixels(e.tfinger.x, e.tfinger.y)));
+            Input::Submit(InputEvent::PointerMove(FingerToPixels(e.tfinger.x, e.tfinger.y)).From(kTouch));
             break;
         case SDL_FINGERUP:
             if (d.owner != PointerOwner::Finger || e.tfinger.fingerId != d.finger) break;
             d.owner = PointerOwner::None;
-            Input::Submit(InputEvent::PointerUp(FingerToPixels(e.tfinger.x, e.tfinger.y)));
+            Input::Submit(InputEvent::PointerUp(FingerToPixels(e.tfinger.x, e.tfinger.y)).From(kTouch));
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
             KeyCode k = MapKey(e.key.keysym.sym);
-            if (k != KeyCode::None) Input::Submit(InputEvent::Key(k, e.type == SDL_KEYDOWN));
+            if (k != KeyCode::None) Input::Submit(InputEvent::Key(k, e.type == SDL_KEYDOWN).From(InputEvent::Origin::Keyboard));
             break;
         }
         case SDL_WINDOWEVENT:
             // Releases that happen while another window has focus never reach us.
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseEverything();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                Input::Submit(InputEvent{InputEvent::Kind::FocusLost}.From(InputEvent::Origin::Window));
+                ReleaseEverything();
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                Input::Submit(InputEvent{InputEvent::Kind::FocusGained}.From(InputEvent::Origin::Window));
+            }
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (d.pad) break;
             if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
                 d.pad = pad;
                 d.padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-                Input::Submit(InputEvent{InputEvent::Kind::GamepadConnected});
+                Input::Submit(InputEvent{InputEvent::Kind::GamepadConnected}.From(kPad));
             }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -207,7 +216,7 @@ void SdlInputDecoder::Decode(const void* sdlEvent) {
             d.pad = nullptr;
             d.padId = -1;
             d.leftStick = d.rightStick = Vec2{};
-            Input::Submit(InputEvent{InputEvent::Kind::GamepadDisconnected});
+            Input::Submit(InputEvent{InputEvent::Kind::GamepadDisconnected}.From(kPad));
             break;
         case SDL_CONTROLLERAXISMOTION: {
             if (!d.pad || e.caxis.which != d.padId) break;
@@ -215,12 +224,12 @@ void SdlInputDecoder::Decode(const void* sdlEvent) {
             using A = InputEvent::Axis;
             switch (e.caxis.axis) {
                 // SDL's stick y grows downwards; ours grows upwards.
-                case SDL_CONTROLLER_AXIS_LEFTX: d.leftStick.x = v; Input::Submit(InputEvent::AxisValue(A::LeftStick, d.leftStick)); break;
-                case SDL_CONTROLLER_AXIS_LEFTY: d.leftStick.y = -v; Input::Submit(InputEvent::AxisValue(A::LeftStick, d.leftStick)); break;
-                case SDL_CONTROLLER_AXIS_RIGHTX: d.rightStick.x = v; Input::Submit(InputEvent::AxisValue(A::RightStick, d.rightStick)); break;
-                case SDL_CONTROLLER_AXIS_RIGHTY: d.rightStick.y = -v; Input::Submit(InputEvent::AxisValue(A::RightStick, d.rightStick)); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: Input::Submit(InputEvent::AxisValue(A::LeftTrigger, {v, 0.f})); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: Input::Submit(InputEvent::AxisValue(A::RightTrigger, {v, 0.f})); break;
+                case SDL_CONTROLLER_AXIS_LEFTX: d.leftStick.x = v; Input::Submit(InputEvent::AxisValue(A::LeftStick, d.leftStick).From(kPad)); break;
+                case SDL_CONTROLLER_AXIS_LEFTY: d.leftStick.y = -v; Input::Submit(InputEvent::AxisValue(A::LeftStick, d.leftStick).From(kPad)); break;
+                case SDL_CONTROLLER_AXIS_RIGHTX: d.rightStick.x = v; Input::Submit(InputEvent::AxisValue(A::RightStick, d.rightStick).From(kPad)); break;
+                case SDL_CONTROLLER_AXIS_RIGHTY: d.rightStick.y = -v; Input::Submit(InputEvent::AxisValue(A::RightStick, d.rightStick).From(kPad)); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: Input::Submit(InputEvent::AxisValue(A::LeftTrigger, {v, 0.f}).From(kPad)); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: Input::Submit(InputEvent::AxisValue(A::RightTrigger, {v, 0.f}).From(kPad)); break;
                 default: break;
             }
             break;
@@ -229,7 +238,7 @@ void SdlInputDecoder::Decode(const void* sdlEvent) {
         case SDL_CONTROLLERBUTTONUP: {
             if (!d.pad || e.cbutton.which != d.padId) break;
             GamepadButton b;
-            if (MapPadButton(e.cbutton.button, b)) Input::Submit(InputEvent::Button(b, e.type == SDL_CONTROLLERBUTTONDOWN));
+            if (MapPadButton(e.cbutton.button, b)) Input::Submit(InputEvent::Button(b, e.type == SDL_CONTROLLERBUTTONDOWN).From(kPad));
             break;
         }
         default: break;

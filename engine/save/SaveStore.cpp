@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cinttypes>
@@ -708,6 +709,12 @@ int SaveStore::GetInt(std::string_view key, int defaultValue) const {
 }
 
 bool SaveStore::HasKey(std::string_view key) const { return _impl->values.find(key) != _impl->values.end(); }
+
+std::vector<std::pair<std::string, int>> SaveStore::Values() const {
+    std::vector<std::pair<std::string, int>> all(_impl->values.begin(), _impl->values.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
 
 void SaveStore::SetInt(std::string_view key, int value) {
     if (!ValidKey(key)) return;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace meadow {
 
@@ -37,6 +39,8 @@ public:
     void SetInt(std::string_view key, int value);
     bool HasKey(std::string_view key) const;
     void DeleteKey(std::string_view key);
+    // Every value held, by key in byte order (what a session record starts from).
+    std::vector<std::pair<std::string, int>> Values() const;
     // Forgets every value and empties the file in place: the file, its name and its
     // permissions stay, so nothing outside the store is surprised by a missing save.
     void Clear();

@@ -75,8 +75,47 @@ TEST(AppOptionsFlagsTest, UsageNamesEveryOption) {
     const std::string usage = AppOptions::Usage();
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
-          "--save", "--seed", "--renderer", "--autoplay", "--reset-save", "--log-commits", "--help"})
+          "--save", "--seed", "--renderer", "--autoplay", "--reset-save", "--log-commits", "--audio-out", "--mute",
+          "--record", "--replay", "--replay-speed", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(AppOptionsReplayTest, AReplayTakesWhatDecidesTheRunFromItsRecordAlone) {
+    std::string error;
+    auto ok = AppOptions::Parse({"--replay", "a.rec", "--null", "--replay-speed", "4", "--report", "r.json",
+                                 "--save", "kept/save.db", "--screenshot", "a.png"},
+                                error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->replayPath, "a.rec");
+    EXPECT_EQ(ok->replaySpeed, 4.0);
+    auto rec = AppOptions::Parse({"--record", "b.rec", "--autoplay", "--seed", "3", "--size", "100x200"}, error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->recordPath, "b.rec");
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {{"--replay", "a.rec", "--record", "b.rec"}, "--record cannot be used with --replay"},
+        {{"--replay", "a.rec", "--frames", "5"}, "--frames cannot"},
+        {{"--seconds", "2", "--replay", "a.rec"}, "--seconds cannot"},
+        {{"--replay", "a.rec", "--seed", "1"}, "--seed cannot"},
+        {{"--replay", "a.rec", "--scene", "demo"}, "--scene cannot"},
+        {{"--replay", "a.rec", "--autoplay"}, "--autoplay cannot"},
+        {{"--replay", "a.rec", "--reset-save"}, "--reset-save cannot"},
+        {{"--replay", "a.rec", "--size", "540x960"}, "--size cannot"},
+        {{"--replay-speed", "2"}, "--replay-speed needs --replay"},
+        {{"--replay", "a.rec", "--replay-speed", "0"}, "--replay-speed wants"},
+        {{"--replay", "a.rec", "--replay-speed", "nan"}, "--replay-speed wants"},
+        {{"--replay", "a.rec", "--replay-speed", "1e9"}, "--replay-speed wants"},
+        {{"--replay"}, "--replay needs a value"},
+        {{"--record", "--null"}, "--record needs a value"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(AppOptions::Parse(b.args, error)) << b.says;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
 }
 
 }  // namespace

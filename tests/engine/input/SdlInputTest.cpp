@@ -4,6 +4,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/input/Input.h"
 #include "tests/support/ScopedScreenSize.h"
 
@@ -107,6 +110,42 @@ TEST_F(SdlInputTest, KeysIgnoreRepeatsAndFocusLossReleasesEverything) {
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::A));
     EXPECT_TRUE(Input::GetPointerUp());
     EXPECT_FALSE(Input::anyKey());
+}
+
+TEST_F(SdlInputTest, TheObserverSeesEveryDecodedChangeWithItsOriginInOrder) {
+    // What a session recorder writes: a change that waits for a later frame is still seen
+    // once, when it is submitted, and a focus loss is seen before the releases it makes.
+    std::vector<std::pair<InputEvent::Kind, InputEvent::Origin>> seen;
+    Input::SetSubmitObserver([&](const InputEvent& e) { seen.emplace_back(e.kind, e.origin); });
+    using K = InputEvent::Kind;
+    using O = InputEvent::Origin;
+    Input::BeginFrame();
+    Key(SDL_KEYDOWN, SDLK_SPACE);
+    Mouse(SDL_MOUSEBUTTONDOWN, 1, 1);
+    Mouse(SDL_MOUSEBUTTONUP, 1, 1);  // waits for the next frame
+    Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+    Input::BeginFrame();
+    Finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+    Finger(SDL_FINGERMOTION, 7, 0.2f, 0.5f);
+    Input::BeginFrame();
+    Input::BeginFrame();
+    ASSERT_EQ(Input::pendingCount(), 0);
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    window.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Input::HandleSdlEvent(&window);
+    EXPECT_FALSE(Input::hasFocus());
+    window.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Input::HandleSdlEvent(&window);
+    EXPECT_TRUE(Input::hasFocus());
+    Input::SetSubmitObserver({});
+
+    const std::vector<std::pair<K, O>> want = {
+        {K::KeyDown, O::Keyboard},   {K::PointerDown, O::Mouse},  {K::PointerUp, O::Mouse},
+        {K::PointerDown, O::Touch},  {K::PointerMove, O::Touch},  {K::FocusLost, O::Window},
+        {K::PointerUp, O::Window},   {K::KeyUp, O::Window},       {K::FocusGained, O::Window},
+    };
+    EXPECT_EQ(seen, want);
 }
 
 } // namespace
