@@ -13,6 +13,7 @@
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/render/GraphicsBuffer.h"
+#include "engine/render/GraphicsDevice.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -41,8 +42,7 @@ MeadowRig::MeadowRig(int houseLevel, int sheep, bool draw) : drawing(draw) {
     // MEADOW_BENCH_RENDERER=gles runs the rig on the gles backend.
     RenderBackend backend = RenderBackend::GL;
     if (const char* r = std::getenv("MEADOW_BENCH_RENDERER"); r && !GraphicsDevice::ParseBackend(r, backend))
-        std::fprintf(stderr, "MEADOW_BENCH_RENDERER: '%s' is neither gl nor gles; running gl
-", r);
+        std::fprintf(stderr, "MEADOW_BENCH_RENDERER: '%s' is neither gl nor gles; running gl\n", r);
     platform = HeadlessPlatform(!draw, backend);
     if (!platform) return;
     // A save file as the game keeps one, so the frames count what its writes cost.

@@ -18,7 +18,7 @@
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
 #include "src/land/House.h"
-#include "src/wool/DummySheep.h"
+#include "src/herd/DummySheep.h"
 #include "src/wool/ShavingMachine.h"
 #include "tests/e2e/MeadowTestKit.h"
 

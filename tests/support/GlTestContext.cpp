@@ -12,7 +12,7 @@
 namespace meadow::test {
 
 std::filesystem::path GlTestContext::TestShaderDir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "engine" / "render" / "shaders";
+    return std::filesystem::path(MEADOW_TESTS_DIR) / "engine" / "render" / "shaders";
 }
 
 GlTestContext::GlTestContext(int width, int height, RenderBackend backend) {
