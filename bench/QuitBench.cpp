@@ -95,8 +95,8 @@ void BM_QuitFlat(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["objects"] = static_cast<double>(objects);
-    state.counters["per_object_ns"] =
-        seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(std::max<std::size_t>(1, objects));
+    state.counters["per_object_ns"] = seconds * 1e9 / static_cast<double>(state.iterations()) /
+                                      static_cast<double>(std::max<std::size_t>(1, objects));
 }
 BENCHMARK(BM_QuitFlat)->Arg(1000)->Arg(8000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -119,8 +119,8 @@ void BM_QuitMeadow(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["objects"] = static_cast<double>(objects);
-    state.counters["per_object_ns"] =
-        seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(std::max<std::size_t>(1, objects));
+    state.counters["per_object_ns"] = seconds * 1e9 / static_cast<double>(state.iterations()) /
+                                      static_cast<double>(std::max<std::size_t>(1, objects));
 }
 BENCHMARK(BM_QuitMeadow)->Arg(1000)->Arg(8000)->Iterations(2)->Unit(benchmark::kMillisecond);
 

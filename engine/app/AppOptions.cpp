@@ -18,7 +18,8 @@ bool ParseNumber(const std::string& text, T& out) {
 } // namespace
 
 std::string AppOptions::Usage(const std::string& moreOptions) {
-    const std::string scenes = SceneRegistry::entries().empty() ? "" : "                        scenes: " + SceneRegistry::Names() + "\n";
+    const std::string scenes =
+        SceneRegistry::entries().empty() ? "" : "                        scenes: " + SceneRegistry::Names() + "\n";
     return "usage: meadow [options]\n"
            "  --window              open a window (needs a display)\n"
            "  --headless            render offscreen, no window\n"

@@ -440,7 +440,8 @@ void Application::CaptureScreenshot(const std::string& path) {
     if (_platform->hasGL() && Screenshot::Capture(path)) {
         _screenshotWritten = path;
     } else {
-        if (!_platform->hasGL()) Log::Diag("screenshot " + path + ": could not be written (nothing is drawn without GL)");
+        if (!_platform->hasGL())
+            Log::Diag("screenshot " + path + ": could not be written (nothing is drawn without GL)");
         _outputFailed = true;
     }
 }

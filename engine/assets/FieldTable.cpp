@@ -4,10 +4,14 @@ namespace meadow {
 
 std::size_t FieldInfo::count() const {
     switch (kind) {
-        case FieldKind::Vec2: return 2;
-        case FieldKind::Vec3: return 3;
-        case FieldKind::Rgba: return 4;
-        default: return 1;
+        case FieldKind::Vec2:
+            return 2;
+        case FieldKind::Vec3:
+            return 3;
+        case FieldKind::Rgba:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -39,7 +43,7 @@ bool ReadList(JsonDocument& doc, const FieldInfo& info, float* values) {
     }
     return ok;
 }
-} // namespace
+}  // namespace
 
 void ReadField(JsonDocument& doc, const FieldInfo& info, void* into) {
     if (info.optional && !doc.Has(info.name)) return;
@@ -71,5 +75,5 @@ void ReadField(JsonDocument& doc, const FieldInfo& info, void* into) {
     }
 }
 
-} // namespace detail
-} // namespace meadow
+}  // namespace detail
+}  // namespace meadow

@@ -17,9 +17,9 @@ enum class FieldKind { Float, Int, Bool, Vec2, Vec3, Rgba };
 struct FieldInfo {
     std::string name;  // the dotted path in the file
     FieldKind kind = FieldKind::Float;
-    NumberRange range;       // for a list, each element's
-    bool optional = false;   // missing is not a fault: the default stays
-    std::string_view why;    // why the range is what it is
+    NumberRange range;      // for a list, each element's
+    bool optional = false;  // missing is not a fault: the default stays
+    std::string_view why;   // why the range is what it is
 
     // Elements a list holds; 1 for a plain value.
     std::size_t count() const;
@@ -49,7 +49,7 @@ namespace detail {
 // Reads one field into `into` (typed by `info.kind`); a fault goes to the document's errors
 // and leaves the default.
 void ReadField(JsonDocument& doc, const FieldInfo& info, void* into);
-} // namespace detail
+}  // namespace detail
 
 // Reads every field of `fields` from `doc`, each named `prefix` + its name.
 template <class T>
@@ -62,4 +62,4 @@ void AppendFieldInfo(std::vector<FieldInfo>& out, std::string_view prefix, std::
     for (const TunedField<T>& f : fields) out.push_back(f.Info(prefix));
 }
 
-} // namespace meadow
+}  // namespace meadow

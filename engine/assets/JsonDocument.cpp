@@ -86,8 +86,10 @@ std::string Reason(const char* what) {
     const std::size_t start = open + kLead.size();
     // The excerpt ends at the last quote that is followed by nothing or by the library's "; ".
     std::size_t close = w.size();
-    if (w.ends_with('\'')) close = w.size() - 1;
-    else if (const std::size_t semi = w.rfind("'; "); semi != std::string_view::npos && semi >= start) close = semi;
+    if (w.ends_with('\''))
+        close = w.size() - 1;
+    else if (const std::size_t semi = w.rfind("'; "); semi != std::string_view::npos && semi >= start)
+        close = semi;
     const std::string_view excerpt = w.substr(start, close - start);
     std::string out(w.substr(0, start));
     if (excerpt.size() <= kExcerptBytes) {

@@ -18,9 +18,12 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     int failure = 0;
     for (std::size_t done = 0; done < bytes.size() && failure == 0;) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR) failure = errno;
-        else if (n == 0) failure = EIO;
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EINTR)
+            failure = errno;
+        else if (n == 0)
+            failure = EIO;
     }
     struct stat st {};
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -32,4 +35,4 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     return false;
 }
 
-} // namespace meadow
+}  // namespace meadow

@@ -9,4 +9,4 @@ namespace meadow {
 // file left cut short by the failure is removed, so no half-written output stands as done.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
-} // namespace meadow
+}  // namespace meadow

@@ -402,7 +402,8 @@ struct SaveStore::Impl {
             rc = checkpointer->Launch(reason);
         }
         bool timedOut = false;
-        if (rc == SQLITE_OK) rc = checkpointer->AwaitStart(slowStart ? std::chrono::milliseconds(0) : wait, reason, timedOut);
+        if (rc == SQLITE_OK)
+            rc = checkpointer->AwaitStart(slowStart ? std::chrono::milliseconds(0) : wait, reason, timedOut);
         if (timedOut) {
             if (!slowStart && !reported) {
                 reported = true;

@@ -24,8 +24,9 @@ void NumberDisplay::Load() {
     _isLoaded = true;
     _value = Services::save().GetInt(_saveName, _defaultValue);
     if (_value > _ceiling) {
-        Log::Diag("save key \"" + _saveName + "\" holds " + std::to_string(_value) + ", more than the game holds; playing with " +
-                  std::to_string(_ceiling) + " (the saved value stays until it changes)");
+        Log::Diag("save key \"" + _saveName + "\" holds " + std::to_string(_value) +
+                  ", more than the game holds; playing with " + std::to_string(_ceiling) +
+                  " (the saved value stays until it changes)");
         _value = _ceiling;
         _aboveCeiling = true;
     }

@@ -329,12 +329,14 @@ TEST_F(HostileInputTest, SavedValuesPastTheCeilingsPlayAsTheCeilingsAndStayInThe
             store->SetInt("sheep", c.sheep);
             store->SetInt("house_level", c.houseLevel);
         }
-        const RunResult run = Meadow({"--null", "--frames", "30", "--save", save.string(), "--report", "run.json"}, _dir);
+        const RunResult run =
+            Meadow({"--null", "--frames", "30", "--save", save.string(), "--report", "run.json"}, _dir);
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> lines = Lines(run.err);
         const auto said = [&](const std::string& key, int saved, int ceiling) {
             return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-                return l.find("\"" + key + "\"") != std::string::npos && l.find(std::to_string(saved)) != std::string::npos &&
+                return l.find("\"" + key + "\"") != std::string::npos &&
+                       l.find(std::to_string(saved)) != std::string::npos &&
                        l.find(std::to_string(ceiling)) != std::string::npos;
             });
         };
@@ -369,7 +371,9 @@ TEST_F(HostileInputTest, OutputsThatCannotBeWrittenAreNamedAndFailTheRun) {
         {"a screenshot to a full device", "/dev/full", (_dir / "run.json").string(), true, false},
         {"a report to a full device", (_dir / "shot.png").string(), "/dev/full", false, true},
     };
-    if (small) cases.push_back({"both on a full disk", (disk / "shot.png").string(), (disk / "run.json").string(), true, true});
+    if (small)
+        cases.push_back(
+            {"both on a full disk", (disk / "shot.png").string(), (disk / "run.json").string(), true, true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (small) {
@@ -379,8 +383,8 @@ TEST_F(HostileInputTest, OutputsThatCannotBeWrittenAreNamedAndFailTheRun) {
             while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
             }
         }
-        const RunResult run = Meadow({"--headless", "--frames", "3", "--screenshot", c.shot, "--report", c.report, "--save",
-                                      (_dir / "save.db").string()},
+        const RunResult run = Meadow({"--headless", "--frames", "3", "--screenshot", c.shot, "--report", c.report,
+                                      "--save", (_dir / "save.db").string()},
                                      _dir);
         EXPECT_EQ(run.status, 1) << run.err;
         const std::vector<std::string> lines = Lines(run.err);
@@ -390,7 +394,8 @@ TEST_F(HostileInputTest, OutputsThatCannotBeWrittenAreNamedAndFailTheRun) {
             });
             EXPECT_EQ(named, fails ? 1 : 0) << path << "\n" << run.err;
             EXPECT_EQ(run.out.find("written to " + fs::absolute(path).string()) != std::string::npos, !fails)
-                << path << "\n" << run.out;
+                << path << "\n"
+                << run.out;
             if (fails && path != "/dev/full") {
                 EXPECT_FALSE(fs::exists(path)) << "no cut file is left";
             }
@@ -410,9 +415,9 @@ TEST_F(HostileInputTest, OutputsThatCannotBeWrittenAreNamedAndFailTheRun) {
 // answers, so the session is kept.
 TEST_F(HostileInputTest, ASlowFirstWriteToTheSaveLosesNothing) {
     const fs::path save = _dir / "meadow.db";
-    const RunResult run = Meadow({"--null", "--autoplay", "--log-commits", "--seconds", "1200", "--save", save.string(),
-                                  "--report", "run.json"},
-                                 _dir, {{"LD_PRELOAD", MEADOW_SLOW_FIRST_SYNC}, {"MEADOW_SLOW_SYNC_MS", "6000"}});
+    const RunResult run = Meadow(
+        {"--null", "--autoplay", "--log-commits", "--seconds", "1200", "--save", save.string(), "--report", "run.json"},
+        _dir, {{"LD_PRELOAD", MEADOW_SLOW_FIRST_SYNC}, {"MEADOW_SLOW_SYNC_MS", "6000"}});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = SaveLines(run.err, save.string());
     ASSERT_EQ(lines.size(), 1u) << run.err;

@@ -96,8 +96,11 @@ TEST(MeadowTuningTest, BrokenFilesStopTheGameWithOneMessageAndStatusTwo) {
         {"a missing field", [](Json& j) { j["grass"].erase("gap"); }, nullptr, ": grass.gap: missing"},
         {"too fast a growth", [](Json& j) { j["house"]["landUpgradeFactor"] = 0.7; }, nullptr,
          ": house.landUpgradeFactor: must be between 0 and 0.5, got 0.7"},
-        {"a size of three numbers", [](Json& j) { j["house"]["minLandSize"] = {18, 22, 5}; }, nullptr,
-         ": house.minLandSize: must hold 2 numbers, got 3"},
+        {"a size of three numbers",
+         [](Json& j) {
+             j["house"]["minLandSize"] = {18, 22, 5};
+         },
+         nullptr, ": house.minLandSize: must hold 2 numbers, got 3"},
         {"a fraction of a coin", [](Json& j) { j["herd"]["sheepInitCost"] = 2.5; }, nullptr,
          ": herd.sheepInitCost: wants a whole number"},
         // Numbers that passed once and broke the arithmetic: read as 0, as infinity, or
@@ -108,8 +111,11 @@ TEST(MeadowTuningTest, BrokenFilesStopTheGameWithOneMessageAndStatusTwo) {
          ": grass.cellSize: must be between 0.1 and 50, got 1e-50"},
         {"a speed a float reads as infinity", [](Json& j) { j["camera"]["followSpeed"] = 1e39; }, nullptr,
          ": camera.followSpeed: must be between 0.01 and 1000, got 1e+39"},
-        {"land a kilometre across", [](Json& j) { j["house"]["minLandSize"] = {1e6, 22}; }, nullptr,
-         ": house.minLandSize.0: must be between 1 and 100, got 1000000"},
+        {"land a kilometre across",
+         [](Json& j) {
+             j["house"]["minLandSize"] = {1e6, 22};
+         },
+         nullptr, ": house.minLandSize.0: must be between 1 and 100, got 1000000"},
         {"a first herd of millions", [](Json& j) { j["start"]["sheep"] = 1e8; }, nullptr,
          ": start.sheep: must be between 0 and 1000, got 100000000"},
     };

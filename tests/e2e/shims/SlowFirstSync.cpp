@@ -25,7 +25,7 @@ Fn Next(const char* name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int fsync(int fd) {
     static const auto real = Next<int (*)(int)>("fsync");

@@ -24,8 +24,8 @@ struct Building {
     Text* cost;
 };
 
-Building MakeBuilding(test::TestWorld& w, int coins, int minCost, int factor, bool withGroup = true,
-                      bool active = true, int maxLevel = INT_MAX) {
+Building MakeBuilding(test::TestWorld& w, int coins, int minCost, int factor, bool withGroup = true, bool active = true,
+                      int maxLevel = INT_MAX) {
     w.saves().SetInt("coins", coins);
     Building b{};
     b.coins = MakeCounter(w, "coins");

@@ -81,6 +81,26 @@ TEST_F(SheepStoreTest, EnteringShowsThePriceAndABuyRaisesIt) {
     EXPECT_EQ(labels->transform().GetChild(0)->gameObject().GetComponent<FloatingText>()->_text->text, "+ 1");
 }
 
+// The largest herd is the last the store sells: a press then takes no coins and makes no
+// sheep, and the herd makes none past it either.
+TEST_F(SheepStoreTest, NoSheepIsSoldOrMadePastTheLargestHerd) {
+    h.herd->_maxSheep = 3;
+    h.herd->AddSheep(2, {}, Vec3::forward(), false);
+    coins->SetValue(1000);
+    SheepStore* store = MakeStore();
+    store->ActorEnter(h.shepherd);
+    store->OnSheepBuyButton();
+    ASSERT_EQ(h.herd->SheepCount(), 3);
+    const int left = coins->value();
+    EXPECT_LT(left, 1000);
+    store->OnSheepBuyButton();
+    EXPECT_EQ(h.herd->SheepCount(), 3);
+    EXPECT_EQ(coins->value(), left) << "nothing is paid for a sheep that is not made";
+    h.herd->AddSheep(5, {}, Vec3::forward(), false);
+    EXPECT_EQ(h.herd->SheepCount(), 3);
+    EXPECT_EQ(h.sheepCounter->value(), 3);
+}
+
 TEST(SheepStoreCoinsTest, CoinsDecideAndTheBuyPanelShowsIt) {
     struct Case {
         const char* name;

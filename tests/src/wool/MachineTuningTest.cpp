@@ -46,7 +46,8 @@ TEST(MachineTuningTest, AMachineNumberThatWouldBreakTheMachinesRefusesTheFileNam
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"shavingMachine", "minWoolCapacity", 0, "meadow.json: shavingMachine.minWoolCapacity: must be between 1 and 1000000, got 0"},
+        {"shavingMachine", "minWoolCapacity", 0,
+         "meadow.json: shavingMachine.minWoolCapacity: must be between 1 and 1000000, got 0"},
         {"shavingMachine", "minWoolCapacity", -20,
          "meadow.json: shavingMachine.minWoolCapacity: must be between 1 and 1000000, got -20"},
         {"shavingMachine", "minWoolCapacity", 2.5,
@@ -54,7 +55,8 @@ TEST(MachineTuningTest, AMachineNumberThatWouldBreakTheMachinesRefusesTheFileNam
         // A negative gain would empty the capacity a few levels up.
         {"shavingMachine", "woolCapacityFactor", -1,
          "meadow.json: shavingMachine.woolCapacityFactor: must be between 0 and 1000000, got -1"},
-        {"shavingMachine", "stackHeight", 0, "meadow.json: shavingMachine.stackHeight: must be between 0.01 and 100, got 0"},
+        {"shavingMachine", "stackHeight", 0,
+         "meadow.json: shavingMachine.stackHeight: must be between 0.01 and 100, got 0"},
         {"woolStore", "woolCost", -0.5, "meadow.json: woolStore.woolCost: must be between 0 and 1000000, got -0.5"},
         {"sucker", "reach", 0, "meadow.json: sucker.reach: must be between 0.1 and 100, got 0"},
         {"washer", "shaveRate", "fast", "meadow.json: washer.shaveRate: wants a number, got a string (\"fast\")"},
