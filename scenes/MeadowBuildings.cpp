@@ -42,24 +42,6 @@ namespace meadow {
 
 namespace {
 
-// A pad on the grass in front of a building: the trigger box the shepherd walks into, a
-// bare circle, and a coloured ring that says "stand here".
-GameObject* MakeZone(MeadowContext& c, const char* name, float x, Rgba colour, BoxCollider*& box) {
-    GameObject* zone = c.scene.CreateObject(name);
-    zone->transform().SetPosition({x, 0.f, layout::kZoneZ});
-    box = zone->AddComponent<BoxCollider>([](BoxCollider& b) {
-        b.SetSize({3.f, 2.4f, 3.f});
-        b.SetCenter({0.f, 1.2f, 0.f});
-        b.SetTrigger(true);
-    });
-    zone->AddComponent<NoGrassCircle>([](NoGrassCircle& n) { n._radius = 1.9f; });
-    MeshBuilder pad;
-    pad.AddCylinder({0.f, 0.02f, 0.f}, 1.55f, 0.04f, colour, Quat::identity(), 32);
-    pad.AddCylinder({0.f, 0.03f, 0.f}, 1.3f, 0.04f, palette::kPath, Quat::identity(), 32);
-    MakeModel(c.scene, "Pad", pad, c.materials.lit, &zone->transform());
-    return zone;
-}
-
 // The panel shows while the shepherd stands in the zone; an upgrade on it weighs the coins
 // afresh each time, since they changed elsewhere.
 void ShowWhileInside(Interactable& zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr) {
@@ -71,6 +53,43 @@ void ShowWhileInside(Interactable& zone, DisplayBase* panel, UpgradeableObject* 
     zone.onActorExit.AddListener([p] {
         if (p) p->Hide();
     });
+}
+
+// A pad on the grass in front of a building: the trigger box the shepherd walks into, a
+// bare circle, and a coloured ring that says "stand here".
+struct Zone {
+    GameObject* object = nullptr;
+    BoxCollider* box = nullptr;
+
+    // The building's part that the shepherd steps into: the zone's box is its trigger, the
+    // shepherd its one actor, and the panel shows while he stands inside. `wire` sets the rest.
+    template <class T, class Wire>
+    T* Add(const BuildingPanel& panel, UpgradeableObject* upgrade, Wire&& wire) {
+        T* part = object->AddComponent<T>([&](T& x) {
+            x._collider = box;
+            x._mask = LayerSet::Of(layers::kShepherd);
+            wire(x);
+        });
+        ShowWhileInside(*part, panel.display, upgrade);
+        return part;
+    }
+};
+
+Zone MakeZone(MeadowContext& c, const char* name, float x, Rgba colour) {
+    Zone zone;
+    zone.object = c.scene.CreateObject(name);
+    zone.object->transform().SetPosition({x, 0.f, layout::kZoneZ});
+    zone.box = zone.object->AddComponent<BoxCollider>([](BoxCollider& b) {
+        b.SetSize({3.f, 2.4f, 3.f});
+        b.SetCenter({0.f, 1.2f, 0.f});
+        b.SetTrigger(true);
+    });
+    zone.object->AddComponent<NoGrassCircle>([](NoGrassCircle& n) { n._radius = 1.9f; });
+    MeshBuilder pad;
+    pad.AddCylinder({0.f, 0.02f, 0.f}, 1.55f, 0.04f, colour, Quat::identity(), 32);
+    pad.AddCylinder({0.f, 0.03f, 0.f}, 1.3f, 0.04f, palette::kPath, Quat::identity(), 32);
+    MakeModel(c.scene, "Pad", pad, c.materials.lit, &zone.object->transform());
+    return zone;
 }
 
 GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
@@ -108,9 +127,8 @@ House* BuildHouse(MeadowContext& c) {
                    palette::kCoral, 300.f);
 
     BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "House Panel", "HOUSE", palette::kCoral, "GROW");
-    BoxCollider* box = nullptr;
-    GameObject* zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral, box);
-    UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor,
+    Zone zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral);
+    UpgradeableObject* upgrade = Upgrade(c, *zone.object, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor,
                                          c.tuning.HouseLevelCeiling());
 
     // The house view: placed by the level so the whole meadow fits. With the land growing by
@@ -127,9 +145,7 @@ House* BuildHouse(MeadowContext& c) {
     Transform* farPose = &c.scene.CreateObject("House View Far")->transform();
     farPose->SetPosition(a * (1.f + 49.f * f));
 
-    auto* house = zone->AddComponent<House>([&](House& h) {
-        h._collider = box;
-        h._mask = LayerSet::Of(layers::kShepherd);
+    return zone.Add<House>(panel, upgrade, [&](House& h) {
         h._minLandSize = t.minLandSize;
         h._landUpgradeFactor = t.landUpgradeFactor;
         h._nextUpgradePreview = panel.info;
@@ -138,8 +154,6 @@ House* BuildHouse(MeadowContext& c) {
         h._cameraFollow = c.follow;
         h._upgradeable = upgrade;
     });
-    ShowWhileInside(*house, panel.display, upgrade);
-    return house;
 }
 
 void BuildShavingMachine(MeadowContext& c) {
@@ -154,13 +168,10 @@ void BuildShavingMachine(MeadowContext& c) {
 
     BuildingPanel panel =
         BuildBuildingPanel(*c.menus.canvas, "Shaving Machine Panel", "SHAVING MACHINE", palette::kSkyBlue, "UPGRADE");
-    BoxCollider* box = nullptr;
-    GameObject* zone = MakeZone(c, "Shaving Machine Zone", layout::kShavingMachineX, palette::kSkyBlue, box);
+    Zone zone = MakeZone(c, "Shaving Machine Zone", layout::kShavingMachineX, palette::kSkyBlue);
     UpgradeableObject* upgrade =
-        Upgrade(c, *zone, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor);
-    c.shavingMachine = zone->AddComponent<ShavingMachine>([&](ShavingMachine& m) {
-        m._collider = box;
-        m._mask = LayerSet::Of(layers::kShepherd);
+        Upgrade(c, *zone.object, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor);
+    c.shavingMachine = zone.Add<ShavingMachine>(panel, upgrade, [&](ShavingMachine& m) {
         m._minWoolCapacity = t.minWoolCapacity;
         m._woolCapacityFactor = t.woolCapacityFactor;
         m._nextUpgradePreview = panel.info;
@@ -170,7 +181,6 @@ void BuildShavingMachine(MeadowContext& c) {
         m._fullUpText = &full->transform().parent()->gameObject();
         m._upgradeable = upgrade;
     });
-    ShowWhileInside(*c.shavingMachine, panel.display, upgrade);
 }
 
 namespace {
@@ -301,11 +311,8 @@ void BuildWoolStore(MeadowContext& c) {
     what->bold = true;
     what->color = panel.info->color;
     what->raycastTarget = false;
-    BoxCollider* box = nullptr;
-    GameObject* zone = MakeZone(c, "Wool Store Zone", layout::kWoolStoreX, palette::kLavender, box);
-    auto* store = zone->AddComponent<WoolStore>([&](WoolStore& s) {
-        s._collider = box;
-        s._mask = LayerSet::Of(layers::kShepherd);
+    Zone zone = MakeZone(c, "Wool Store Zone", layout::kWoolStoreX, palette::kLavender);
+    auto* store = zone.Add<WoolStore>(panel, nullptr, [&](WoolStore& s) {
         s._woolText = panel.info;
         s._coinText = panel.cost;
         s._woolCost = c.tuning.woolStore.woolCost;
@@ -315,7 +322,6 @@ void BuildWoolStore(MeadowContext& c) {
     panel.button->onClick.AddListener([s = Ref<WoolStore>(store)] {
         if (s) s->OnSellButton();
     });
-    ShowWhileInside(*store, panel.display);
 }
 
 void BuildSheepStore(MeadowContext& c) {
@@ -330,11 +336,8 @@ void BuildSheepStore(MeadowContext& c) {
 
     BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Sheep Store Panel", "SHEEP STORE", palette::kTeal, "BUY");
     panel.info->SetText("A new sheep for the herd");
-    BoxCollider* box = nullptr;
-    GameObject* zone = MakeZone(c, "Sheep Store Zone", layout::kSheepStoreX, palette::kTeal, box);
-    auto* store = zone->AddComponent<SheepStore>([&](SheepStore& s) {
-        s._collider = box;
-        s._mask = LayerSet::Of(layers::kShepherd);
+    Zone zone = MakeZone(c, "Sheep Store Zone", layout::kSheepStoreX, palette::kTeal);
+    auto* store = zone.Add<SheepStore>(panel, nullptr, [&](SheepStore& s) {
         s._sheepCost = c.tuning.herd.sheepInitCost;
         s._canvasGroup = panel.group;
         s._cashSource = c.menus.coins;
@@ -344,7 +347,6 @@ void BuildSheepStore(MeadowContext& c) {
     panel.button->onClick.AddListener([s = Ref<SheepStore>(store)] {
         if (s) s->OnSheepBuyButton();
     });
-    ShowWhileInside(*store, panel.display);
 }
 
 void BuildDecoration(MeadowContext& c) {
@@ -365,13 +367,7 @@ void BuildDecoration(MeadowContext& c) {
         p.dataFile = "grass/painted.json";
     });
     patch->AddComponent<GrassComputeRenderer>([&](GrassComputeRenderer& r) {
-        r.grassHeight = g.height * 1.6f;
-        r.grassWidth = g.width;
-        r.grassRandomHeight = g.randomHeight;
-        r.windSpeed = g.windSpeed;
-        r.windStrength = g.windStrength;
-        r.topColor = g.topColor;
-        r.baseColor = g.baseColor;
+        TuneBlades(r, c.tuning, 1.6f);
         r.computeShader = ComputeShader::Find("PaintedGrass");
         r.material = Material::Create("PaintedGrass");
     });

@@ -6,6 +6,7 @@
 
 namespace meadow {
 
+class BladeRenderer;
 class CameraFollow;
 class FenceGenerator;
 class GrassField;
@@ -56,6 +57,10 @@ struct MeadowContext {
     ShavingMachine* shavingMachine = nullptr;
     const Prefab* herdDummy = nullptr;  // the dummy every machine and the herd throw
 };
+
+// The tuned look of grass blades (height times `heightScale`, width, wind, colours), shared by
+// the meadow's grass and the painted strip; in MeadowScene.cpp.
+void TuneBlades(BladeRenderer& r, const MeadowTuning& tuning, float heightScale = 1.f);
 
 // One group each, in MeadowBuildings.cpp.
 House* BuildHouse(MeadowContext& c);

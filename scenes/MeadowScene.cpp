@@ -149,13 +149,7 @@ void BuildLand(MeadowContext& c, House* house) {
 
     GameObject* grass = scene.CreateObject("Grass");
     grass->AddComponent<GrassRenderer>([&](GrassRenderer& r) {
-        r.grassHeight = g.height;
-        r.grassWidth = g.width;
-        r.grassRandomHeight = g.randomHeight;
-        r.windSpeed = g.windSpeed;
-        r.windStrength = g.windStrength;
-        r.topColor = g.topColor;
-        r.baseColor = g.baseColor;
+        TuneBlades(r, c.tuning);
         r.minFadeDistance = 60.f;
         r.maxFadeDistance = 90.f;
         r._computeShader = ComputeShader::Find("GrassBlades");
@@ -365,6 +359,17 @@ void BuildGame(MeadowContext& c, House* house) {
 }
 
 } // namespace
+
+void TuneBlades(BladeRenderer& r, const MeadowTuning& tuning, float heightScale) {
+    const auto& g = tuning.grass;
+    r.grassHeight = g.height * heightScale;
+    r.grassWidth = g.width;
+    r.grassRandomHeight = g.randomHeight;
+    r.windSpeed = g.windSpeed;
+    r.windStrength = g.windStrength;
+    r.topColor = g.topColor;
+    r.baseColor = g.baseColor;
+}
 
 void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     MeadowContext c{scene, tuning, MeadowMaterials::Make()};

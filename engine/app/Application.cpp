@@ -12,6 +12,7 @@
 #include "engine/analytics/Analytics.h"
 #include "engine/app/Platform.h"
 #include "engine/audio/Audio.h"
+#include "engine/assets/Assets.h"
 #include "engine/app/RunReport.h"
 #include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
@@ -39,6 +40,15 @@ const Clock::time_point g_processStart = Clock::now();
 Application* g_current = nullptr;
 // A headless run without limits still has to end.
 constexpr std::int64_t kDefaultHeadlessFrames = 300;
+
+// Where the run started without a display and without a length puts its screenshot and report:
+// out/ beside the assets folder the game reads (in a build tree, the project's own), whatever
+// the current folder.
+std::filesystem::path DefaultRunFolder() {
+    std::error_code ec;
+    const std::filesystem::path assets = std::filesystem::weakly_canonical(Assets::root(), ec);
+    return (ec ? Assets::root() : assets).parent_path() / "out";
+}
 } // namespace
 
 Application::Application(AppOptions options) : _options(std::move(options)) { g_current = this; }
@@ -131,19 +141,27 @@ int Application::Run() {
     po.width = _replay ? _replay->start().width : _options.width;
     po.height = _replay ? _replay->start().height : _options.height;
     po.renderer = _options.renderer;
+    std::filesystem::path outFolder = "out";  // where a headless run's files go unless named
     switch (_options.mode) {
         case AppOptions::Mode::Window: po.headless = false; break;
         case AppOptions::Mode::Headless: po.headless = true; break;
         case AppOptions::Mode::Null: po.nullDevice = true; break;
         case AppOptions::Mode::Auto:
             po.headless = !Platform::DisplayAvailable();
-            if (po.headless) {
-                std::printf("meadow: no display found (DISPLAY / WAYLAND_DISPLAY); running headless%s\n",
-                            _options.frames < 0 && _options.seconds < 0
-                                ? " for 300 frames, with a screenshot and a run report under out/"
-                                : "");
-                std::fflush(stdout);
+            if (po.headless && _options.frames < 0 && _options.seconds < 0) {
+                // The run a newcomer without a display meets: a few seconds of the built-in
+                // player, so the screenshot shows the game being played, and files in one
+                // known place.
+                _options.autoplay = true;
+                outFolder = DefaultRunFolder();
+                if (_options.reportPath.empty()) _options.reportPath = (outFolder / "meadow-run.json").string();
+                std::printf("meadow: no display is reachable (DISPLAY / WAYLAND_DISPLAY); the built-in player "
+                            "plays for %lld frames headless, with a screenshot and a run report in %s\n",
+                            static_cast<long long>(kDefaultHeadlessFrames), outFolder.c_str());
+            } else if (po.headless) {
+                std::printf("meadow: no display is reachable (DISPLAY / WAYLAND_DISPLAY); running headless\n");
             }
+            std::fflush(stdout);
             break;
     }
     if (_options.mode == AppOptions::Mode::Window && !Platform::DisplayAvailable()) {
@@ -269,7 +287,7 @@ int Application::Run() {
     if (_headless && frameLimit < 0 && _options.seconds < 0 && !_replay) frameLimit = kDefaultHeadlessFrames;
 
     std::string shot = _options.screenshotPath;
-    if (shot.empty() && _headless && _platform->hasGL()) shot = "out/meadow-screenshot.png";
+    if (shot.empty() && _headless && _platform->hasGL()) shot = (outFolder / "meadow-screenshot.png").string();
 
     _frameMs.Clear();
     double last = _platform->Now();
@@ -330,13 +348,11 @@ int Application::Run() {
         }
     }
 
-    if (_headless) {
-        if (!_screenshotWritten.empty())
-            std::printf("meadow: screenshot written to %s\n", std::filesystem::absolute(_screenshotWritten).c_str());
-        if (!_reportWritten.empty())
-            std::printf("meadow: run report written to %s\n", std::filesystem::absolute(_reportWritten).c_str());
-        std::fflush(stdout);
-    }
+    if (!_screenshotWritten.empty())
+        std::printf("meadow: screenshot written to %s\n", std::filesystem::absolute(_screenshotWritten).c_str());
+    if (!_reportWritten.empty())
+        std::printf("meadow: run report written to %s\n", std::filesystem::absolute(_reportWritten).c_str());
+    std::fflush(stdout);
     const int status = _replay ? EndReplay(report) : 0;
     _loop.SetScene(nullptr);
     _scene.reset();

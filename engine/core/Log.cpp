@@ -25,7 +25,7 @@ void Emit(Log::Sink& sink, LogLevel level, std::string_view text, FILE* fallback
 void Log::Info(std::string_view text) { Emit(GameSink(), LogLevel::Info, text, stdout, ""); }
 void Log::Warning(std::string_view text) { Emit(GameSink(), LogLevel::Warning, text, stdout, ""); }
 void Log::Error(std::string_view text) { Emit(GameSink(), LogLevel::Error, text, stderr, ""); }
-void Log::Diag(std::string_view text) { Emit(DiagSink(), LogLevel::Error, text, stderr, "[meadow] "); }
+void Log::Diag(std::string_view text) { Emit(DiagSink(), LogLevel::Error, text, stderr, "meadow: "); }
 void Log::SetGameSink(Sink sink) { GameSink() = std::move(sink); }
 void Log::SetDiagSink(Sink sink) { DiagSink() = std::move(sink); }
 void Log::ResetSinks() {

@@ -22,7 +22,7 @@ public:
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
 
-    // Engine diagnostics: stderr, prefixed "[meadow] ".
+    // Engine diagnostics: stderr, prefixed "meadow: ", as the game's own messages are.
     static void Diag(std::string_view text);
 
     using Sink = std::function<void(const LogLine&)>;

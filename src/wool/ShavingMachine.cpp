@@ -9,11 +9,11 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Text.h"
 #include "src/core/Extensions.h"
-#include "src/feedback/FeedbackManager.h"
 #include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/player/Shepherd.h"
+#include "src/wool/RewardFlight.h"
 
 namespace meadow {
 
@@ -95,21 +95,11 @@ void ShavingMachine::ActorEnter(Interactor* interactor) {
 
     shepherd->AddWool(_currentWool);
     GameStats::WoolCollected(_currentWool);
-    if (FeedbackManager* feedback = FeedbackManager::instance())
-        feedback->CreateFloatingTextFeedBack(_currentWool, &shepherd->transform(), FeedbackType::Wool);
-    StartRoutine(FlyWool(_woolStack, nullptr, FeedbackType::Wool));
+    ShowReward(*this, _currentWool, shepherd->transform(), _woolStack, FeedbackType::Wool);
     _currentWool = 0;
     _isFull = false;
     UpdateUI();
     UpdateWoolStack();
-}
-
-Routine ShavingMachine::FlyWool(Ref<Transform> start, Ref<Transform> parent, FeedbackType feedback) {
-    for (int i = 0; i < 3; ++i) {
-        if (FeedbackManager* f = FeedbackManager::instance())
-            f->CreateVisualFeedback(start.get(), parent.get(), f->targetInPlayer.get(), feedback);
-        co_await Wait(0.1);
-    }
 }
 
 }  // namespace meadow

@@ -47,7 +47,6 @@ public:
 private:
     void UpdateWoolStack();
     void UpdateUI();
-    Routine FlyWool(Ref<Transform> start, Ref<Transform> parent, FeedbackType feedback);
 
     int _woolCapacity = 0;
     int _currentWool = 0;

@@ -4,7 +4,6 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/SphereCollider.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -31,11 +30,8 @@ bool Carrying(const Ref<DummySheep>& dummy, const Ref<Sheep>& sheep) {
 }  // namespace
 
 void SheepSucker::Awake() {
-    _sphereCollider = GetComponent<SphereCollider>();
+    _search.Measure(*this);
     if (_defaultLookTarget) _lookPosition = _defaultLookTarget->position();
-    const float radius = _sphereCollider ? _sphereCollider->radius() : 0.f;
-    _overlapRadius = radius * transform().lossyScale().magnitude() * 0.5f;
-    _overlapPosition = transform().position();
     if (_tubePivot) _lerpRotation = _tubePivot->rotation();
     Look();
 }
@@ -52,7 +48,7 @@ void SheepSucker::Update() {
 }
 
 Transform* SheepSucker::NearestFullSheep() const {
-    return FindNearestFullSheep(_overlapPosition, _overlapRadius, _layerMask, transform().position(), _overlaps);
+    return _search.Nearest(_layerMask, transform().position());
 }
 
 void SheepSucker::Look() {

@@ -5,18 +5,17 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "src/wool/FullSheepSearch.h"
 #include "engine/scene/Routine.h"
 
 namespace meadow {
 
-class Collider;
 
 class DummySheep;
 class ParticleSystem;
 class Prefab;
 class ShavingMachine;
 class Sheep;
-class SphereCollider;
 class Transform;
 
 // A shearing machine with a swivelling suction tube. Every frame it turns the tube toward the
@@ -48,8 +47,8 @@ public:
     int dummySheepCount() const { return _dummySheepCount; }
     Transform* lookTarget() const { return _lookTarget.get(); }
     Vec3 lookPosition() const { return _lookPosition; }
-    float overlapRadius() const { return _overlapRadius; }
-    Vec3 overlapPosition() const { return _overlapPosition; }
+    float overlapRadius() const { return _search.radius(); }
+    Vec3 overlapPosition() const { return _search.centre(); }
 
 private:
     Transform* NearestFullSheep() const;
@@ -57,15 +56,11 @@ private:
     Routine Suck(Ref<Sheep> sheep);
     void Released();
 
-    Ref<SphereCollider> _sphereCollider;
     Ref<Transform> _lookTarget;
     Quat _lerpRotation;
     Vec3 _lookPosition;
-    float _overlapRadius = 0.f;
-    Vec3 _overlapPosition;
+    FullSheepSearch _search;
     int _dummySheepCount = 0;
-    // The search's answer, kept so the search every frame allocates nothing.
-    mutable std::vector<Collider*> _overlaps;
 };
 
 }  // namespace meadow

@@ -2,7 +2,6 @@
 
 #include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/SphereCollider.h"
 #include "engine/scene/GameObject.h"
 #include "engine/time/Time.h"
 #include "engine/tween/TweenManager.h"
@@ -51,10 +50,7 @@ void ThrowOut(const Trip& trip) {
 }  // namespace
 
 void SheepWasher::Awake() {
-    _sphereCollider = GetComponent<SphereCollider>();
-    const float radius = _sphereCollider ? _sphereCollider->radius() : 0.f;
-    _overlapRadius = radius * transform().lossyScale().magnitude() * 0.5f;
-    _overlapPosition = transform().position();
+    _search.Measure(*this);
 }
 
 void SheepWasher::Update() {
@@ -73,7 +69,7 @@ void SheepWasher::Update() {
 }
 
 Transform* SheepWasher::FindNearestTarget() const {
-    return FindNearestFullSheep(_overlapPosition, _overlapRadius, _layerMask, transform().position(), _overlaps);
+    return _search.Nearest(_layerMask, transform().position());
 }
 
 void SheepWasher::Shave(Sheep& sheep) {

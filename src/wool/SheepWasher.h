@@ -4,15 +4,14 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "src/wool/FullSheepSearch.h"
 
 namespace meadow {
 
-class Collider;
 
 class Prefab;
 class ShavingMachine;
 class Sheep;
-class SphereCollider;
 class Transform;
 
 // A shearing machine that carries full sheep along a fixed path, at most one every
@@ -42,8 +41,8 @@ public:
     void EnableWaterParticles();
 
     Transform* target() const { return _target.get(); }
-    float overlapRadius() const { return _overlapRadius; }
-    Vec3 overlapPosition() const { return _overlapPosition; }
+    float overlapRadius() const { return _search.radius(); }
+    Vec3 overlapPosition() const { return _search.centre(); }
     float lastTimeShaved() const { return _lastTimeShaved; }
 
 private:
@@ -52,13 +51,9 @@ private:
     void EnableWoolParticles();
     void PlayBurst(const Prefab* burst, const Ref<Transform>& place, float lifetime);
 
-    Ref<SphereCollider> _sphereCollider;
     Ref<Transform> _target;
-    float _overlapRadius = 0.f;
-    Vec3 _overlapPosition;
+    FullSheepSearch _search;
     float _lastTimeShaved = 0.f;
-    // The search's answer, kept so the search every frame allocates nothing.
-    mutable std::vector<Collider*> _overlaps;
 };
 
 }  // namespace meadow

@@ -7,10 +7,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
-#include "src/feedback/FeedbackManager.h"
 #include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 #include "src/player/Shepherd.h"
+#include "src/wool/RewardFlight.h"
 
 namespace meadow {
 
@@ -69,21 +69,11 @@ void WoolStore::OnSellButton() {
 
     shepherd->AddCoins(amount);
     GameStats::WoolSold(WoolOf(*shepherd), amount);
-    if (FeedbackManager* feedback = FeedbackManager::instance())
-        feedback->CreateFloatingTextFeedBack(amount, &shepherd->transform(), FeedbackType::Coin);
-    StartRoutine(FlyCoins(_goldStack, nullptr, FeedbackType::Coin));
+    ShowReward(*this, amount, shepherd->transform(), _goldStack, FeedbackType::Coin);
     shepherd->AddWool(-WoolOf(*shepherd));
     if (_coinText) _coinText->SetText("0");
     if (_woolText) _woolText->SetText("0");
     Lock();
-}
-
-Routine WoolStore::FlyCoins(Ref<Transform> start, Ref<Transform> parent, FeedbackType feedback) {
-    for (int i = 0; i < 3; ++i) {
-        if (FeedbackManager* f = FeedbackManager::instance())
-            f->CreateVisualFeedback(start.get(), parent.get(), f->targetInPlayer.get(), feedback);
-        co_await Wait(0.1);
-    }
 }
 
 }  // namespace meadow

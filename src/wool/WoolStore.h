@@ -34,7 +34,6 @@ public:
 private:
     bool CanSell(Shepherd& shepard);
     void Lock();
-    Routine FlyCoins(Ref<Transform> start, Ref<Transform> parent, FeedbackType feedback);
 };
 
 }  // namespace meadow

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -158,6 +159,30 @@ TEST(MeadowCommandTest, WithoutADisplayItSaysSoOnceAndRunsHeadless) {
     EXPECT_EQ(j["frames"], 3);
     // The last lines say where the files went.
     EXPECT_NE(r.out.find("run report written to"), std::string::npos);
+}
+
+// The run a newcomer without a display meets: the built-in player plays for the default length,
+// and the files go to the project's out/, not to the folder the run was started from.
+TEST(MeadowCommandTest, TheDefaultRunWithoutADisplayShowsPlayAndWritesIntoTheProjectsOutFolder) {
+    TempDir dir;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(MEADOW_ASSET_DIR).parent_path() / "out";
+    const std::filesystem::path report = folder / "meadow-run.json", shot = folder / "meadow-screenshot.png";
+    std::filesystem::remove(report);
+    std::filesystem::remove(shot);
+    const CommandResult r = RunMeadow("--save '" + (dir / "save.db") + "'", dir.path,
+                                      "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=offscreen");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CountLines(r.out, "no display is reachable"), 1) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "out")) << "nothing lands in the current folder";
+    const nlohmann::json j = ReadJson(report.string());
+    ASSERT_TRUE(j.is_object()) << r.out;
+    EXPECT_EQ(j["autoplay"], true);
+    EXPECT_EQ(j["frames"], 300);
+    if (j["rendering"] == true) {
+        EXPECT_EQ(j["screenshot"], shot.string());
+        EXPECT_TRUE(std::filesystem::exists(shot));
+    }
+    EXPECT_NE(r.out.find("run report written to " + report.string()), std::string::npos) << r.out;
 }
 
 }  // namespace
