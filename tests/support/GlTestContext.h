@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 
 #include "engine/app/Platform.h"
 #include "engine/render/GraphicsDevice.h"
+
+namespace meadow {
+// How test names show a backend ("gl", "gles").
+inline void PrintTo(RenderBackend b, std::ostream* os) { *os << GraphicsDevice::BackendName(b); }
+} // namespace meadow
 
 namespace meadow::test {
 

@@ -32,7 +32,7 @@ struct PaintedGpu {
     GeometryGrassPainter* painter = nullptr;
     GrassComputeRenderer* renderer = nullptr;
 
-    PaintedGpu() {
+    explicit PaintedGpu(RenderBackend backend = RenderBackend::GL) : gl(160, 240, backend) {
         GameObject* cam = world.Create("Main Camera");
         cam->tag = "MainCamera";
         // Near enough for full detail.
@@ -130,6 +130,55 @@ TEST(GrassComputeRendererTest, HiddenPointsGrowNothingAndComeBackOnRepaint) {
     p.world.Step();
     EXPECT_EQ(p.renderer->vertices()[3].position.y, 0.f);
     EXPECT_EQ(p.Args()[0], 3 * 36 * 20);
+}
+
+// On the gles renderer the painted points in view are the draw's instances: each element
+// whole (position, normal, uv, colour) with the point's index after it, hidden points left
+// out once a repaint asks, and "_Draw" sent to the material that builds the blades.
+TEST(GrassComputeRendererTest, OnGlesThePaintedPointsAreTheInstancesWithAllTheyCarry) {
+    PaintedGpu p(RenderBackend::GLES);
+    ASSERT_TRUE(p.gl.ok()) << p.gl.why();
+    p.Paint(20);
+    p.Enable();
+    p.world.Step();
+    ASSERT_TRUE(p.renderer->instanced());
+    ASSERT_EQ(p.renderer->drawnPoints(), 20);
+    ASSERT_EQ(p.renderer->instanceBuffer()->stride(), 48);
+    auto instances = [&] {
+        std::vector<std::array<float, 12>> out(static_cast<std::size_t>(p.renderer->drawnPoints()));
+        p.renderer->instanceBuffer()->GetData(out.data(), out.size() * sizeof(out[0]));
+        return out;
+    };
+    bool sawTinted = false;
+    for (const auto& e : instances()) {
+        const auto i = static_cast<std::size_t>(e[11]);
+        ASSERT_LT(i, p.painter->positions.size());
+        EXPECT_EQ(Vec3(e[0], e[1], e[2]), p.painter->positions[i]);
+        EXPECT_EQ(Vec3(e[3], e[4], e[5]), Vec3::up());
+        EXPECT_EQ(Vec2(e[6], e[7]), Vec2(1.f, 0.8f));
+        if (i == 7) {
+            sawTinted = true;
+            EXPECT_FLOAT_EQ(e[8], 0.2f);
+            EXPECT_FLOAT_EQ(e[9], 0.4f);
+            EXPECT_FLOAT_EQ(e[10], 0.6f);
+        }
+    }
+    EXPECT_TRUE(sawTinted);
+
+    for (int i : {3, 4, 5}) p.renderer->EditVertexBuffer(i, -10.f);
+    p.world.Step();
+    EXPECT_EQ(p.renderer->drawnPoints(), 20) << "no upload without a repaint request";
+    p.renderer->needsRepaint = true;
+    p.world.Step();
+    EXPECT_EQ(p.renderer->drawnPoints(), 17);
+    for (const auto& e : instances()) EXPECT_TRUE(e[11] < 3.f || e[11] > 5.f) << e[11];
+
+    test::InputDriver input(p.world);
+    input.script().KeyPress(1, KeyCode::Space);
+    p.world.Step(2);
+    const auto* draw = p.renderer->materialCopy()->properties().Find(PropertyId::Of("_Draw"));
+    ASSERT_TRUE(draw);
+    EXPECT_EQ(draw->i, 0);
 }
 
 TEST(GrassComputeRendererTest, TheSpaceKeySwitchesTheBladesOffAndOn) {
