@@ -1,16 +1,15 @@
 // What recording a session costs a frame: gathering its input and writing the frame to the
 // file (one write and a flush, so a killed session keeps it), idle and with a finger moving;
 // and how fast a replay reads frames back.
-#include "engine/app/SessionRecord.h"
-#include "support/AllocCounter.h"
-
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "engine/app/SessionRecord.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
@@ -58,10 +57,10 @@ void BM_RecordFrame(benchmark::State& state) {
             w->AddInput(InputEvent::PointerMove({x += 0.5f, 480.f}).From(InputEvent::Origin::Touch));
         w->EndFrame(1.f / 60.f);
     }
-    state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(bench::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
-    state.counters["bytes/frame"] = benchmark::Counter(
-        static_cast<double>(fs::file_size(tmp.File())) / static_cast<double>(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::ThreadAllocationCount() - before),
+                                                        benchmark::Counter::kAvgIterations);
+    state.counters["bytes/frame"] =
+        benchmark::Counter(static_cast<double>(fs::file_size(tmp.File())) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RecordFrame)->Arg(0)->Arg(2);
 

@@ -30,14 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frames != reader->framesRead()) std::abort();
     using Ending = session::Reader::Ending;
     switch (reader->ending()) {
-        case Ending::More: std::abort();
+        case Ending::More:
+            std::abort();
         case Ending::Damaged:
             if (reader->error().empty()) std::abort();
             break;
         case Ending::Finished:
             if (reader->recordedFrames() != frames) std::abort();
             break;
-        case Ending::Stopped: break;
+        case Ending::Stopped:
+            break;
     }
     return 0;
 }

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         using K = InputEvent::Kind;
         for (int f = 0; f < frames; ++f) {
             if (f == 1) w->AddInput(InputEvent::PointerDown({270.f, 480.f}).From(InputEvent::Origin::Touch));
-            if (f > 1 && f < 6) w->AddInput(InputEvent::PointerMove({270.f + f, 480.f - f}).From(InputEvent::Origin::Mouse));
+            if (f > 1 && f < 6)
+                w->AddInput(InputEvent::PointerMove({270.f + f, 480.f - f}).From(InputEvent::Origin::Mouse));
             if (f == 6) w->AddInput(InputEvent::PointerUpInPlace().From(InputEvent::Origin::Window));
             if (f == 7) {
                 w->AddInput(InputEvent::Key(KeyCode::A, true));

@@ -420,8 +420,9 @@ int Application::EndReplay(const nlohmann::json& report) {
             break;
         }
         case Ending::Stopped:
-            std::printf("meadow: replay: the record stops after frame %lld without the session's end (it was killed "
-                        "or crashed); all its frames were replayed, with no report to compare\n",
+            std::printf("meadow: replay: the record stops after frame %lld without the session's end (the session "
+                        "was killed or crashed, or the file was cut there); all its frames were replayed, with no "
+                        "report to compare\n",
                         frames);
             break;
         case Ending::Damaged:

@@ -140,7 +140,9 @@ struct Cursor {
         std::uint64_t n = 0;
         if (!Varint(n)) return false;
         if (n > left()) return Fail(std::string(what) + " is longer than what is left of the chunk");
-        if (n > max) return Fail(std::string(what) + " is " + std::to_string(n) + " bytes, above the " + std::to_string(max) + " allowed");
+        if (n > max)
+            return Fail(std::string(what) + " is " + std::to_string(n) + " bytes, above the " + std::to_string(max) +
+                        " allowed");
         s.assign(bytes, at, static_cast<std::size_t>(n));
         at += static_cast<std::size_t>(n);
         return true;
@@ -148,13 +150,16 @@ struct Cursor {
     // A count of items each taking at least one byte: more than the bytes left is damage.
     bool Count(std::uint64_t& n, const char* what) {
         if (!Varint(n)) return false;
-        if (n > left()) return Fail(std::string(what) + " count " + std::to_string(n) + " is more than the chunk can hold");
+        if (n > left())
+            return Fail(std::string(what) + " count " + std::to_string(n) + " is more than the chunk can hold");
         return true;
     }
     bool Side(int& v, const char* what) {
         std::uint64_t u = 0;
         if (!Varint(u)) return false;
-        if (u < 1 || u > static_cast<std::uint64_t>(kMaxSide)) return Fail(std::string(what) + " " + std::to_string(u) + " is not between 1 and " + std::to_string(kMaxSide));
+        if (u < 1 || u > static_cast<std::uint64_t>(kMaxSide))
+            return Fail(std::string(what) + " " + std::to_string(u) + " is not between 1 and " +
+                        std::to_string(kMaxSide));
         v = static_cast<int>(u);
         return true;
     }
@@ -201,7 +206,9 @@ bool ReadEntry(Cursor& c, Entry& out) {
         e.origin = static_cast<InputEvent::Origin>(o);
         return true;
     };
-    auto position = [&]() { return c.Float(e.position.x, "a pointer position") && c.Float(e.position.y, "a pointer position"); };
+    auto position = [&]() {
+        return c.Float(e.position.x, "a pointer position") && c.Float(e.position.y, "a pointer position");
+    };
     auto small = [&](unsigned char& v, int count, const char* what) {
         if (!c.Byte(v)) return false;
         if (v >= count) return c.Fail(std::string(what) + " " + std::to_string(v) + " is not known");
@@ -209,9 +216,15 @@ bool ReadEntry(Cursor& c, Entry& out) {
     };
     unsigned char v = 0;
     switch (code) {
-        case kPointerDown: e.kind = K::PointerDown; return origin() && position();
-        case kPointerUp: e.kind = K::PointerUp; return origin() && position();
-        case kPointerMove: e.kind = K::PointerMove; return origin() && position();
+        case kPointerDown:
+            e.kind = K::PointerDown;
+            return origin() && position();
+        case kPointerUp:
+            e.kind = K::PointerUp;
+            return origin() && position();
+        case kPointerMove:
+            e.kind = K::PointerMove;
+            return origin() && position();
         case kPointerUpInPlace:
             e.kind = K::PointerUp;
             e.hasPosition = false;
@@ -246,12 +259,15 @@ bool ReadEntry(Cursor& c, Entry& out) {
             e.kind = code == kFocusGained ? K::FocusGained : K::FocusLost;
             e.origin = InputEvent::Origin::Window;
             return true;
-        case kSize: out.type = Entry::Type::Size; return c.Side(out.width, "a width") && c.Side(out.height, "a height");
-        default: return c.Fail("an entry of code " + std::to_string(code) + " is not known");
+        case kSize:
+            out.type = Entry::Type::Size;
+            return c.Side(out.width, "a width") && c.Side(out.height, "a height");
+        default:
+            return c.Fail("an entry of code " + std::to_string(code) + " is not known");
     }
 }
 
-} // namespace
+}  // namespace
 
 const std::string* Start::File(std::string_view name) const {
     for (const auto& [n, contents] : files)
@@ -263,7 +279,7 @@ const std::string* Start::File(std::string_view name) const {
 
 namespace {
 bool Excluded(const std::string& key) {
-    static const char* const kLeftOut[] = {"wallSeconds", "averageFrameMs", "startupMs", "frameMs", "headless",
+    static const char* const kLeftOut[] = {"wallSeconds", "averageFrameMs", "startupMs", "frameMs",       "headless",
                                            "rendering",   "screenshot",     "save",      "savePersistent"};
     for (const char* k : kLeftOut)
         if (key == k) return true;
@@ -280,7 +296,7 @@ void Flatten(const nlohmann::json& j, const std::string& prefix, Digest& out) {
     }
     out.emplace_back(prefix, j.dump());
 }
-} // namespace
+}  // namespace
 
 Digest DigestOf(const nlohmann::json& report) {
     Digest d;
@@ -356,8 +372,8 @@ void Writer::Chunk(char kind, const std::string& payload) {
     PutU32(_chunk, Crc32(_chunk.data(), _chunk.size()));
     // One write per chunk, flushed: a session killed at any moment leaves whole chunks behind.
     if (std::fwrite(_chunk.data(), 1, _chunk.size(), _file) != _chunk.size() || std::fflush(_file) != 0) {
-        Log::Diag("session record " + _path + ": cannot write (" + std::strerror(errno) + "); recording stopped after " +
-                  std::to_string(_frames) + " frame(s)");
+        Log::Diag("session record " + _path + ": cannot write (" + std::strerror(errno) +
+                  "); recording stopped after " + std::to_string(_frames) + " frame(s)");
         std::fclose(_file);
         _file = nullptr;
     }
@@ -394,9 +410,15 @@ void Writer::AddInput(const InputEvent& e) {
         }
     };
     switch (e.kind) {
-        case K::PointerDown: pointer(kPointerDown); break;
-        case K::PointerUp: pointer(e.hasPosition ? kPointerUp : kPointerUpInPlace); break;
-        case K::PointerMove: pointer(kPointerMove); break;
+        case K::PointerDown:
+            pointer(kPointerDown);
+            break;
+        case K::PointerUp:
+            pointer(e.hasPosition ? kPointerUp : kPointerUpInPlace);
+            break;
+        case K::PointerMove:
+            pointer(kPointerMove);
+            break;
         case K::KeyDown:
         case K::KeyUp:
             _frame.push_back(static_cast<char>(e.kind == K::KeyDown ? kKeyDown : kKeyUp));
@@ -413,10 +435,18 @@ void Writer::AddInput(const InputEvent& e) {
             PutFloat(_frame, e.value.x);
             PutFloat(_frame, e.value.y);
             break;
-        case K::GamepadConnected: _frame.push_back(static_cast<char>(kPadConnected)); break;
-        case K::GamepadDisconnected: _frame.push_back(static_cast<char>(kPadDisconnected)); break;
-        case K::FocusGained: _frame.push_back(static_cast<char>(kFocusGained)); break;
-        case K::FocusLost: _frame.push_back(static_cast<char>(kFocusLost)); break;
+        case K::GamepadConnected:
+            _frame.push_back(static_cast<char>(kPadConnected));
+            break;
+        case K::GamepadDisconnected:
+            _frame.push_back(static_cast<char>(kPadDisconnected));
+            break;
+        case K::FocusGained:
+            _frame.push_back(static_cast<char>(kFocusGained));
+            break;
+        case K::FocusLost:
+            _frame.push_back(static_cast<char>(kFocusLost));
+            break;
     }
 }
 
@@ -430,7 +460,8 @@ void Writer::EndFrame(float deltaTime) {
     // Kept between frames, so a frame of play costs no allocation once warm.
     std::string& p = _payload;
     p.clear();
-    const bool sameStep = _lastStep && std::bit_cast<std::uint32_t>(*_lastStep) == std::bit_cast<std::uint32_t>(deltaTime);
+    const bool sameStep =
+        _lastStep && std::bit_cast<std::uint32_t>(*_lastStep) == std::bit_cast<std::uint32_t>(deltaTime);
     p.push_back(static_cast<char>(sameStep ? 0 : kFrameHasStep));
     if (!sameStep) PutFloat(p, deltaTime);
     _lastStep = deltaTime;
@@ -536,7 +567,9 @@ bool Reader::OpenStream(std::string& error) {
     }
     bool cleanEnd = false;
     if (!ReadChunk(cleanEnd) || _kind != kStartChunk) {
-        if (_error.empty()) _error = "session record " + _name + ": " + (cleanEnd ? "cut short before its start" : "does not begin with its start");
+        if (_error.empty())
+            _error = "session record " + _name + ": " +
+                     (cleanEnd ? "cut short before its start" : "does not begin with its start");
         error = _error;
         return false;
     }
@@ -572,10 +605,21 @@ bool Reader::ReadChunk(bool& cleanEnd) {
     std::uint32_t limit = 0;
     const char* what = "";
     switch (_kind) {
-        case kStartChunk: limit = kMaxStartBytes; what = "the start"; break;
-        case kFrameChunk: limit = kMaxFrameBytes; what = "a frame"; break;
-        case kEndChunk: limit = kMaxEndBytes; what = "the end"; break;
-        default: return Fail(_chunkAt, "a chunk of kind " + std::to_string(kind) + " is not known (not a record, or damaged)");
+        case kStartChunk:
+            limit = kMaxStartBytes;
+            what = "the start";
+            break;
+        case kFrameChunk:
+            limit = kMaxFrameBytes;
+            what = "a frame";
+            break;
+        case kEndChunk:
+            limit = kMaxEndBytes;
+            what = "the end";
+            break;
+        default:
+            return Fail(_chunkAt,
+                        "a chunk of kind " + std::to_string(kind) + " is not known (not a record, or damaged)");
     }
     if (length > limit)
         return Fail(_chunkAt, std::string(what) + " claims " + std::to_string(length) + " bytes, above the " +
@@ -589,14 +633,17 @@ bool Reader::ReadChunk(bool& cleanEnd) {
         _in->read(buffer, n);
         const auto got = _in->gcount();
         _payload.append(buffer, static_cast<std::size_t>(got));
-        if (got < n) return Fail(_chunkAt, std::string(what) + " is cut short (" + std::to_string(_payload.size()) + " of " + std::to_string(length) + " bytes)");
+        if (got < n)
+            return Fail(_chunkAt, std::string(what) + " is cut short (" + std::to_string(_payload.size()) + " of " +
+                                      std::to_string(length) + " bytes)");
         want -= static_cast<std::uint64_t>(got);
     }
     char crcBytes[4];
     _in->read(crcBytes, 4);
     if (_in->gcount() < 4) return Fail(_chunkAt, std::string(what) + " is cut short before its check sum");
     std::uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(crcBytes[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        stored |= static_cast<std::uint32_t>(static_cast<unsigned char>(crcBytes[i])) << (8 * i);
     std::uint32_t crc = Crc32(head.data(), head.size());
     crc = Crc32(_payload.data(), _payload.size(), crc);
     if (crc != stored) return Fail(_chunkAt, std::string(what) + " does not match its check sum (damaged)");
@@ -633,7 +680,8 @@ void Reader::LookAhead() {
         return;
     }
     if (static_cast<std::int64_t>(frames) != _framesRead) {
-        Fail(_chunkAt, "the end counts " + std::to_string(frames) + " frame(s), but " + std::to_string(_framesRead) + " came before it");
+        Fail(_chunkAt, "the end counts " + std::to_string(frames) + " frame(s), but " + std::to_string(_framesRead) +
+                           " came before it");
         return;
     }
     if (_in->peek() != EOF) {
@@ -656,7 +704,8 @@ bool Reader::Next(Frame& frame) {
     if (flags & kFrameHasStep) {
         float step = 0.f;
         if (!c.Float(step, "a frame's step")) return Fail(_chunkAt, c.fault);
-        if (step < 0.f || step > kMaxStep) return Fail(_chunkAt, "a frame's step " + std::to_string(step) + " s is not between 0 and 60");
+        if (step < 0.f || step > kMaxStep)
+            return Fail(_chunkAt, "a frame's step " + std::to_string(step) + " s is not between 0 and 60");
         _lastStep = step;
     } else if (!_lastStep) {
         return Fail(_chunkAt, "the first frame has no step");
@@ -672,4 +721,4 @@ bool Reader::Next(Frame& frame) {
     return true;
 }
 
-} // namespace meadow::session
+}  // namespace meadow::session

@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "engine/input/InputEvent.h"
 
@@ -49,8 +48,8 @@ struct Start {
 struct Entry {
     enum class Type : std::uint8_t { Input, Size };
     Type type = Type::Input;
-    InputEvent event;   // Type::Input
-    int width = 0;      // Type::Size: the drawable size from here on
+    InputEvent event;  // Type::Input
+    int width = 0;     // Type::Size: the drawable size from here on
     int height = 0;
 };
 
@@ -97,8 +96,8 @@ private:
 
     std::string _path;
     std::FILE* _file = nullptr;
-    std::string _frame;  // entries of the frame being gathered
-    std::string _chunk;  // reused for each chunk written
+    std::string _frame;    // entries of the frame being gathered
+    std::string _chunk;    // reused for each chunk written
     std::string _payload;  // reused for each frame's payload
     std::int64_t _frames = 0;
     std::optional<float> _lastStep;
@@ -156,5 +155,5 @@ private:
     std::int64_t _recordedFrames = -1;
 };
 
-} // namespace session
-} // namespace meadow
+}  // namespace session
+}  // namespace meadow

@@ -66,7 +66,8 @@ std::string PointerFeed() {
 std::string PreloadEnv(const std::string& feed) {
     // Under the sanitizers their runtime must come first; the feed only wraps one SDL call.
     std::string env = "LD_PRELOAD='" MEADOW_POINTER_FEED "'";
-    if (const char* preload = std::getenv("LD_PRELOAD")) env = "LD_PRELOAD='" + std::string(preload) + ":" MEADOW_POINTER_FEED "'";
+    if (const char* preload = std::getenv("LD_PRELOAD"))
+        env = "LD_PRELOAD='" + std::string(preload) + ":" MEADOW_POINTER_FEED "'";
     if (const char* asan = std::getenv("ASAN_OPTIONS"))
         env += " ASAN_OPTIONS='" + std::string(asan) + ":verify_asan_link_order=0'";
     return env + " MEADOW_POINTER_FEED='" + feed + "'";
@@ -74,9 +75,10 @@ std::string PreloadEnv(const std::string& feed) {
 
 TEST(SessionReplayTest, ADrawnSessionSteeredByRealPointerEventsReplaysHeadlessAndWithoutRenderingToTheSameReport) {
     TempDir dir;
-    const auto rec = RunMeadow("--headless --size 270x480 --frames 200 --save s/save.db --reset-save --record drawn.rec "
-                               "--report drawn.json --screenshot drawn.png",
-                               dir.path, PreloadEnv(PointerFeed()));
+    const auto rec = RunMeadow(
+        "--headless --size 270x480 --frames 200 --save s/save.db --reset-save --record drawn.rec "
+        "--report drawn.json --screenshot drawn.png",
+        dir.path, PreloadEnv(PointerFeed()));
     ASSERT_EQ(rec.status, 0) << rec.err;
     EXPECT_NE(rec.out.find("session recorded to drawn.rec (200 frames)"), std::string::npos) << rec.out;
 
@@ -105,8 +107,8 @@ TEST(SessionReplayTest, ADrawnSessionSteeredByRealPointerEventsReplaysHeadlessAn
     }
 
     // The input decided the run: the same session without it comes out otherwise.
-    const auto still = RunMeadow("--null --size 270x480 --frames 200 --save t/save.db --reset-save --report still.json",
-                                 dir.path);
+    const auto still =
+        RunMeadow("--null --size 270x480 --frames 200 --save t/save.db --reset-save --report still.json", dir.path);
     ASSERT_EQ(still.status, 0) << still.err;
     EXPECT_NE(Outcome(ReadJson(dir / "still.json")), Outcome(recorded));
 }
@@ -153,9 +155,9 @@ TEST(SessionReplayTest, AWindowSessionAtItsMeasuredStepsReplaysToTheSameReport) 
     std::string feed = "10 md 135 300";
     for (int f = 12; f <= 80; f += 2) feed += ";" + std::to_string(f) + " mm " + std::to_string(115 + f % 40) + " 250";
     feed += ";81 mu 135 250;120 quit";
-    const auto rec = RunMeadow("--window --size 270x480 --save s/save.db --reset-save --record window.rec --report window.json",
-                               dir.path, "env -u SDL_VIDEODRIVER DISPLAY=:" + std::to_string(display.number) + " " +
-                                             PreloadEnv(feed));
+    const auto rec = RunMeadow(
+        "--window --size 270x480 --save s/save.db --reset-save --record window.rec --report window.json", dir.path,
+        "env -u SDL_VIDEODRIVER DISPLAY=:" + std::to_string(display.number) + " " + PreloadEnv(feed));
     ASSERT_EQ(rec.status, 0) << rec.err;
     const nlohmann::json recorded = ReadJson(dir / "window.json");
     ASSERT_EQ(recorded["headless"], false) << recorded.dump();
@@ -180,9 +182,10 @@ TEST(SessionReplayTest, AWindowSessionAtItsMeasuredStepsReplaysToTheSameReport) 
 
 TEST(SessionReplayTest, TheBuiltInPlayersSessionRecordsAndReplaysLikeAPersons) {
     TempDir dir;
-    const auto rec = RunMeadow("--null --autoplay --seconds 60 --save s/save.db --reset-save --record auto.rec "
-                               "--report auto.json",
-                               dir.path);
+    const auto rec = RunMeadow(
+        "--null --autoplay --seconds 60 --save s/save.db --reset-save --record auto.rec "
+        "--report auto.json",
+        dir.path);
     ASSERT_EQ(rec.status, 0) << rec.err;
     const nlohmann::json recorded = ReadJson(dir / "auto.json");
     // It played through the touch screen, and that play is what the record holds.
@@ -201,8 +204,9 @@ TEST(SessionReplayTest, AReplayStartsFromTheRecordedSaveAndTuningAndLeavesThePla
     TempDir dir;
     // A save with progress in it, then a session recorded on it.
     ASSERT_EQ(RunMeadow("--null --autoplay --seconds 40 --save s/save.db --reset-save", dir.path).status, 0);
-    ASSERT_EQ(RunMeadow("--null --autoplay --seconds 20 --save s/save.db --record on.rec --report on.json", dir.path).status,
-              0);
+    ASSERT_EQ(
+        RunMeadow("--null --autoplay --seconds 20 --save s/save.db --record on.rec --report on.json", dir.path).status,
+        0);
     const std::string saveAfter = test::ReadFile(dir / "s/save.db");
     std::string error;
     auto reader = session::Reader::Open(dir / "on.rec", error);
@@ -230,9 +234,9 @@ TEST(SessionReplayTest, AReplayStartsFromTheRecordedSaveAndTuningAndLeavesThePla
     // The same frames of a first launch on a changed tuning (more coins at the start) come out
     // otherwise: the replay plays the record's tuning, not the file's, and names the first key
     // that differs.
-    ASSERT_EQ(RunMeadow("--null --autoplay --seconds 10 --save f/save.db --reset-save --record fresh.rec", dir.path)
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunMeadow("--null --autoplay --seconds 10 --save f/save.db --reset-save --record fresh.rec", dir.path).status,
+        0);
     reader = session::Reader::Open(dir / "fresh.rec", error);
     ASSERT_TRUE(reader) << error;
     session::Start start = reader->start();
@@ -272,8 +276,8 @@ TEST(SessionReplayTest, AKilledSessionsRecordReplaysToItsLastFrame) {
     if (child == 0) {
         if (chdir(dir.path.c_str()) != 0) _exit(126);
         std::freopen("/dev/null", "w", stdout);
-        execl(MEADOW_EXECUTABLE, MEADOW_EXECUTABLE, "--null", "--autoplay", "--seconds", "1000000", "--save", "s/save.db",
-              "--reset-save", "--record", "killed.rec", static_cast<char*>(nullptr));
+        execl(MEADOW_EXECUTABLE, MEADOW_EXECUTABLE, "--null", "--autoplay", "--seconds", "1000000", "--save",
+              "s/save.db", "--reset-save", "--record", "killed.rec", static_cast<char*>(nullptr));
         _exit(127);
     }
     // Killed once it has recorded a few seconds of play.
@@ -296,17 +300,18 @@ TEST(SessionReplayTest, AKilledSessionsRecordReplaysToItsLastFrame) {
     ASSERT_GT(frames, 60);
 
     // What it replays is the session it was: the same player run to that frame and quit.
-    const auto again = RunMeadow("--null --autoplay --frames " + std::to_string(frames) +
-                                     " --save t/save.db --reset-save --report again.json",
-                                 dir.path);
+    const auto again = RunMeadow(
+        "--null --autoplay --frames " + std::to_string(frames) + " --save t/save.db --reset-save --report again.json",
+        dir.path);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(Outcome(replayed), Outcome(ReadJson(dir / "again.json")));
 }
 
 TEST(SessionReplayTest, ARecordCutEveryFewHundredBytesReplaysToItsCutOrIsRefused) {
     TempDir dir;
-    ASSERT_EQ(RunMeadow("--null --autoplay --seconds 15 --save s/save.db --reset-save --record full.rec", dir.path).status,
-              0);
+    ASSERT_EQ(
+        RunMeadow("--null --autoplay --seconds 15 --save s/save.db --reset-save --record full.rec", dir.path).status,
+        0);
     const std::string full = test::ReadFile(dir / "full.rec");
     ASSERT_GT(full.size(), 2000u);
     std::int64_t lastFrames = 0;
@@ -325,7 +330,8 @@ TEST(SessionReplayTest, ARecordCutEveryFewHundredBytesReplaysToItsCutOrIsRefused
         const std::int64_t frames = ReadJson(dir / "cut.json").value("frames", std::int64_t{-1});
         if (r.status == 2) {
             EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find("the " + std::to_string(frames) + " frame(s) before it were replayed"), std::string::npos)
+            EXPECT_NE(r.err.find("the " + std::to_string(frames) + " frame(s) before it were replayed"),
+                      std::string::npos)
                 << r.err;
         } else {
             EXPECT_NE(r.out.find("stops after frame " + std::to_string(frames)), std::string::npos) << r.out;
@@ -364,5 +370,5 @@ TEST(SessionReplayTest, WhatIsNoRecordOfThisGameIsRefusedBeforeAnythingOpens) {
     EXPECT_NE(missing.err.find("nowhere.rec"), std::string::npos) << missing.err;
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow

@@ -89,7 +89,7 @@ void Push(const Planned& p) {
     SDL_PushEvent(&e);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int SDL_PollEvent(SDL_Event* event) {
     using PollFn = int (*)(SDL_Event*);

@@ -367,5 +367,5 @@ TEST(SessionRecordDigestTest, TheFirstDifferenceNamesItsKeyAndBothValues) {
     for (const Case& c : cases) EXPECT_EQ(session::FirstDifference(recorded, c.replayed), c.says);
 }
 
-} // namespace
-} // namespace meadow
+}  // namespace
+}  // namespace meadow
