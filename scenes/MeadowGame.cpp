@@ -18,7 +18,9 @@ namespace {
 constexpr const char* kRecordedTuning = "tuning";
 } // namespace
 
-int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+std::unique_ptr<Application> PrepareMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+                                           int& status) {
+    status = 2;
     // Registered first, so the command line's scene is checked with every other option.
     RegisterScenes();
     std::string error;
@@ -31,11 +33,12 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
     }
     if (!options) {
         err << "meadow: " << error << "\n" << AppOptions::Usage(MeadowTuning::OptionUsage());
-        return 2;
+        return nullptr;
     }
     if (options->help) {
         out << AppOptions::Usage(MeadowTuning::OptionUsage());
-        return 0;
+        status = 0;
+        return nullptr;
     }
     std::vector<std::string> problems;
     std::optional<MeadowTuning> tuning;
@@ -45,12 +48,12 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
         replay = session::Reader::Open(options->replayPath, error);
         if (!replay) {
             err << "meadow: " << error << "\n";
-            return 2;
+            return nullptr;
         }
         const std::string* text = replay->start().File(kRecordedTuning);
         if (!text) {
             err << "meadow: session record " << options->replayPath << ": it carries no tuning file\n";
-            return 2;
+            return nullptr;
         }
         tuning = MeadowTuning::FromText(*text, options->replayPath + " (its tuning file)", problems);
     } else {
@@ -65,13 +68,20 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
     }
     if (!tuning || !problems.empty()) {
         for (const std::string& p : problems) err << "meadow: " << p << "\n";
-        return 2;
+        return nullptr;
     }
     MeadowTuning::SetCurrent(*tuning);
-    Application app(*options);
-    if (replay) app.SetReplay(std::move(replay));
-    if (!options->recordPath.empty()) app.AddRecordedFile(kRecordedTuning, std::move(tuningText));
-    return app.Run();
+    auto app = std::make_unique<Application>(*options);
+    if (replay) app->SetReplay(std::move(replay));
+    if (!options->recordPath.empty()) app->AddRecordedFile(kRecordedTuning, std::move(tuningText));
+    status = 0;
+    return app;
+}
+
+int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    int status = 0;
+    std::unique_ptr<Application> app = PrepareMeadow(std::move(args), out, err, status);
+    return app ? app->Run() : status;
 }
 
 } // namespace meadow

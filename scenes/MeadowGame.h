@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,5 +11,11 @@ namespace meadow {
 // of range is reported on `err`, one line per fault naming the file and the field, and stops
 // the run with status 2 before anything opens.
 int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err);
+
+class Application;
+// RunMeadow up to the shell's start, for a host that drives the frames itself: the shell ready
+// to run, or none with `status` set (0 after --help, 2 after a refusal already reported).
+std::unique_ptr<Application> PrepareMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+                                           int& status);
 
 } // namespace meadow

@@ -11,16 +11,11 @@
   let syncAgain = false;
   let syncTimer = 0;
 
-  // The drawing buffer matches the screen's real pixels; the game reads the canvas size.
+  // The game's window is the page's size in CSS pixels; SDL sizes the drawing buffer at the
+  // device pixel ratio and the game follows its window's resize events.
   function fitCanvas() {
-    const ratio = Math.min(window.devicePixelRatio || 1, 3);
-    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-      if (Module.calledRun && Module._meadow_resize) Module._meadow_resize(w, h);
-    }
+    const w = Math.max(1, window.innerWidth), h = Math.max(1, window.innerHeight);
+    if (Module.calledRun && Module._meadow_resize) Module._meadow_resize(w, h);
   }
   window.addEventListener('resize', fitCanvas);
   window.addEventListener('orientationchange', () => setTimeout(fitCanvas, 50));
@@ -50,7 +45,8 @@
     // make a run of fixed frames that stops, as on the desktop; `reset` starts from an empty save.
     arguments: (() => {
       const q = new URLSearchParams(location.search);
-      const args = ['--save', SAVE_DIR + '/meadow.db'];
+      const args = ['--save', SAVE_DIR + '/meadow.db', '--window',
+                    '--size', Math.max(1, window.innerWidth) + 'x' + Math.max(1, window.innerHeight)];
       if (q.has('autoplay')) args.push('--autoplay');
       if (q.has('reset')) args.push('--reset-save');
       for (const key of ['seconds', 'seed']) {

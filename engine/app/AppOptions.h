@@ -29,8 +29,13 @@ struct AppOptions {
     bool resetSave = false;
     // One flushed "commit KEY VALUE" line on stdout per write that reached the save file.
     bool logCommits = false;
-    // --renderer gl|gles: OpenGL 4.5 core (the default) or OpenGL ES 3.0.
+    // --renderer gl|gles: OpenGL 4.5 core (the default) or OpenGL ES 3.0 (the browser's only
+    // one, WebGL 2).
+#if defined(__EMSCRIPTEN__)
+    RenderBackend renderer = RenderBackend::GLES;
+#else
     RenderBackend renderer = RenderBackend::GL;
+#endif
     // The run's exact mix as a 16-bit stereo 48 kHz WAV (mixed frame by frame, no device).
     std::string audioOutPath;
     // No sound at all this run; the saved sound switches are left as they are.

@@ -99,7 +99,14 @@ bool Application::StartScene(int index) {
 }
 
 int Application::Run() {
-    const auto wallStart = Clock::now();
+    if (const int status = Begin(); status >= 0) return status;
+    while (Step()) {
+    }
+    return Finish();
+}
+
+int Application::Begin() {
+    _wallStart = Clock::now();
 
     // Before anything opens: a wrong scene touches no save and no window.
     int first = 0;
@@ -184,14 +191,14 @@ int Application::Run() {
     // same too: its navigation waits for its tiles, and a replay runs the recorded steps and
     // seed.
     Time::Reset();
-    const bool deterministic = _headless || _options.frames > 0 || _options.seconds > 0;
-    if (deterministic && !_replay) Time::SetFixedFrameTime(1.f / 60.f);
-    NavWorld::SetWaitForUpdates(deterministic || _recorder || _replay);
+    _deterministic = _headless || _options.frames > 0 || _options.seconds > 0;
+    if (_deterministic && !_replay) Time::SetFixedFrameTime(1.f / 60.f);
+    NavWorld::SetWaitForUpdates(_deterministic || _recorder || _replay);
     if (_replay)
         Random::Seed(_replay->start().seed);
     else
         Random::Seed(
-            _options.seed.value_or(_headless ? 1 : static_cast<std::uint64_t>(wallStart.time_since_epoch().count())));
+            _options.seed.value_or(_headless ? 1 : static_cast<std::uint64_t>(_wallStart.time_since_epoch().count())));
 
     std::string savePath;
     if (_replay) {
@@ -215,7 +222,11 @@ int Application::Run() {
             std::fflush(stdout);
         });
     }
+#if defined(__EMSCRIPTEN__)
+    _haptics = std::make_unique<BrowserHaptics>();
+#else
     _haptics = std::make_unique<GamepadHaptics>();
+#endif
     std::filesystem::path analyticsPath = std::filesystem::path(savePath).parent_path() / "analytics.jsonl";
     _analytics = std::make_unique<JsonLinesAnalytics>(analyticsPath.string());
     Services::SetSave(_save.get());
@@ -283,60 +294,70 @@ int Application::Run() {
     }
     if (!StartScene(first)) return 1;
 
-    std::int64_t frameLimit = _options.frames;
-    if (_headless && frameLimit < 0 && _options.seconds < 0 && !_replay) frameLimit = kDefaultHeadlessFrames;
+    _frameLimit = _options.frames;
+    if (_headless && _frameLimit < 0 && _options.seconds < 0 && !_replay) _frameLimit = kDefaultHeadlessFrames;
 
-    std::string shot = _options.screenshotPath;
-    if (shot.empty() && _headless && _platform->hasGL()) shot = (outFolder / "meadow-screenshot.png").string();
+    _shot = _options.screenshotPath;
+    if (_shot.empty() && _headless && _platform->hasGL()) _shot = (outFolder / "meadow-screenshot.png").string();
 
     _frameMs.Clear();
-    double last = _platform->Now();
-    for (;;) {
-        double now = _platform->Now();
-        float dt = static_cast<float>(now - last);
-        last = now;
-        if (_replay) {
-            if (!_replay->Next(_replayFrame)) break;
-            dt = _replayFrame.deltaTime;
-        }
-        _loop.Frame(dt);
-        _save->Flush();
-        ++_frames;
-        // Mixed by game frames when there is no device: the same run, the same samples.
-        _audio->AdvanceFrame(deterministic ? Time::fixedFrameTime() : Time::unscaledDeltaTime());
-        // Taken before any capture: writing a screenshot is not part of starting up.
-        if (_startupMs < 0)
-            _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
-        bool done = _quitRequested || (frameLimit > 0 && _frames >= frameLimit) ||
-                    (_options.seconds > 0 && Time::timeAsDouble() + 1e-9 >= _options.seconds) ||
-                    (_replay && _replay->ending() != session::Reader::Ending::More);
-        // The last frame is read back before the swap, while the back buffer still holds it.
-        if (done && !shot.empty()) CaptureScreenshot(shot);
-        _platform->Present();
-        _frameMs.Add(static_cast<float>((_platform->Now() - now) * 1000.0));
-        if (done) break;
+    _last = _platform->Now();
+    return -1;
+}
 
-        if (_pendingScene >= 0) {
-            int index = _pendingScene;
-            _pendingScene = -1;
-            StartScene(index);
-        }
-        // Pace a window to the target rate, a replay to the recorded steps; headless runs go
-        // flat out.
-        if (!_headless && (_replay || Time::targetFrameRate() > 0)) {
-            double budget = _replay ? _replayFrame.deltaTime / _options.replaySpeed : 1.0 / Time::targetFrameRate();
-            double spent = _platform->Now() - now;
-            if (spent < budget) _platform->SleepSeconds(budget - spent);
-        }
+bool Application::Step() {
+    double now = _platform->Now();
+    float dt = static_cast<float>(now - _last);
+    _last = now;
+    if (_replay) {
+        if (!_replay->Next(_replayFrame)) return false;
+        dt = _replayFrame.deltaTime;
     }
+    _loop.Frame(dt);
+    _save->Flush();
+    ++_frames;
+    // Mixed by game frames when there is no device: the same run, the same samples.
+    _audio->AdvanceFrame(_deterministic ? Time::fixedFrameTime() : Time::unscaledDeltaTime());
+    // Taken before any capture: writing a screenshot is not part of starting up.
+    if (_startupMs < 0)
+        _startupMs = std::chrono::duration<double, std::milli>(Clock::now() - g_processStart).count();
+    bool done = _quitRequested || (_frameLimit > 0 && _frames >= _frameLimit) ||
+                (_options.seconds > 0 && Time::timeAsDouble() + 1e-9 >= _options.seconds) ||
+                (_replay && _replay->ending() != session::Reader::Ending::More);
+    // The last frame is read back before the swap, while the back buffer still holds it.
+    if (done && !_shot.empty()) CaptureScreenshot(_shot);
+    _platform->Present();
+    _frameMs.Add(static_cast<float>((_platform->Now() - now) * 1000.0));
+    if (done) return false;
 
+    if (_pendingScene >= 0) {
+        int index = _pendingScene;
+        _pendingScene = -1;
+        StartScene(index);
+    }
+    // Pace a window to the target rate, a replay to the recorded steps; headless runs go
+    // flat out.
+    if (!_headless && !_hostPaced && (_replay || Time::targetFrameRate() > 0)) {
+        double budget = _replay ? _replayFrame.deltaTime / _options.replaySpeed : 1.0 / Time::targetFrameRate();
+        double spent = _platform->Now() - now;
+        if (spent < budget) _platform->SleepSeconds(budget - spent);
+    }
+    return true;
+}
+
+int Application::Finish() {
     if (_scene) _scene->RunApplicationQuit();
     Input::SetSubmitObserver({});
-    double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    double wall = std::chrono::duration<double>(Clock::now() - _wallStart).count();
     const bool audioWritten = _audio->FinishWav();
     if (!audioWritten) Log::Diag("option --audio-out: " + _audio->wavError());
     const nlohmann::json report = BuildReport(wall);
     WriteReport(report);
+    {
+        nlohmann::json kept = report;
+        kept["finished"] = true;
+        _finalReport = kept.dump();
+    }
     if (_recorder) {
         // A recording that stopped on a failing write has said so already.
         const bool whole = _recorder->ok();
@@ -359,6 +380,13 @@ int Application::Run() {
     // The run's own files are what a script started it for: one missing fails the run.
     if (status != 0) return status;
     return (_outputFailed || !audioWritten) ? 1 : 0;
+}
+
+std::string Application::ReportText() const {
+    if (!_finalReport.empty()) return _finalReport;
+    nlohmann::json j = BuildReport(std::chrono::duration<double>(Clock::now() - _wallStart).count());
+    j["finished"] = false;
+    return j.dump();
 }
 
 bool Application::StartAudio() {

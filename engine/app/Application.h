@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,18 @@ public:
     // Returns the process exit code: 0, 1 when a screenshot or run report could not be
     // written, 2 for a command line it cannot run.
     int Run();
+    // Run in three steps, for a host that owns the loop (a browser calls Step once a frame):
+    // Begin returns the run's status when it cannot start and -1 when it did; Step runs one
+    // frame and returns false once the run is over; Finish writes the run's files and returns
+    // its status.
+    int Begin();
+    bool Step();
+    int Finish();
+    // The host paces the frames itself (a browser's animation frames): Step never sleeps.
+    void SetHostPaced(bool paced) { _hostPaced = paced; }
+    // The run report as it stands now, or the final one once Finish has run, as JSON text with
+    // "finished" saying which.
+    std::string ReportText() const;
     void Quit() { _quitRequested = true; }
     // Replaces the running scene by a fresh build of the one registered at `index`, at the
     // end of the current frame.
@@ -78,6 +91,13 @@ private:
     std::unique_ptr<Analytics> _analytics;
     std::unique_ptr<Audio> _audio;
     bool _headless = false;
+    std::chrono::steady_clock::time_point _wallStart;
+    bool _deterministic = false;
+    std::int64_t _frameLimit = -1;
+    std::string _shot;
+    double _last = 0.0;
+    bool _hostPaced = false;
+    std::string _finalReport;
     bool _quitRequested = false;
     int _pendingScene = -1;
     int _sceneIndex = 0;

@@ -40,6 +40,9 @@ std::string SdlError() {
 } // namespace
 
 bool Platform::DisplayAvailable() {
+#if defined(__EMSCRIPTEN__)
+    return true;  // the page's canvas
+#endif
     static int cached = -1;
     if (cached >= 0) return cached == 1;
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
@@ -97,7 +100,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Open(const PlatformOptions& options, b
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 5);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     // A debug context is what makes the driver report errors through the debug callback.
+#if defined(__EMSCRIPTEN__)
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);  // WebGL has no debug contexts
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, EnvIs("MEADOW_GL_DEBUG", "0") ? 0 : SDL_GL_CONTEXT_DEBUG_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);

@@ -1,3 +1,4 @@
+#include "engine/core/BitCast.h"
 #include "engine/app/SessionRecord.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void PutSigned(std::string& out, std::int64_t v) {
 void PutU32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-void PutFloat(std::string& out, float f) { PutU32(out, std::bit_cast<std::uint32_t>(f)); }
+void PutFloat(std::string& out, float f) { PutU32(out, BitCast<std::uint32_t>(f)); }
 void PutString(std::string& out, std::string_view s) {
     PutVarint(out, s.size());
     out.append(s);
@@ -132,7 +133,7 @@ struct Cursor {
     bool Float(float& f, const char* what) {
         std::uint32_t bits = 0;
         if (!U32(bits)) return false;
-        f = std::bit_cast<float>(bits);
+        f = BitCast<float>(bits);
         if (!std::isfinite(f)) return Fail(std::string(what) + " is not a finite number");
         return true;
     }
@@ -461,7 +462,7 @@ void Writer::EndFrame(float deltaTime) {
     std::string& p = _payload;
     p.clear();
     const bool sameStep =
-        _lastStep && std::bit_cast<std::uint32_t>(*_lastStep) == std::bit_cast<std::uint32_t>(deltaTime);
+        _lastStep && BitCast<std::uint32_t>(*_lastStep) == BitCast<std::uint32_t>(deltaTime);
     p.push_back(static_cast<char>(sameStep ? 0 : kFrameHasStep));
     if (!sameStep) PutFloat(p, deltaTime);
     _lastStep = deltaTime;

@@ -582,6 +582,7 @@ struct SaveStore::Impl {
 
     // Held changes go to the file as soon as it takes them without waiting.
     void Flush() {
+        if (checkpointer) checkpointer->Poll();
         if (!held) return;
         if (!FinishSetup(std::chrono::milliseconds(0))) return;
         if (checkpointer && checkpointer->restarting() && !mayWaitForRestart) return;

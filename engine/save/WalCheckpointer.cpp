@@ -52,6 +52,10 @@ WalCheckpointer::WalCheckpointer(std::string path, std::string firstWrite, std::
     : _path(std::move(path)), _firstWrite(std::move(firstWrite)), _restartWrite(std::move(restartWrite)) {}
 
 WalCheckpointer::~WalCheckpointer() {
+    if (!kThreaded) {
+        if (_state == State::Ready) Close();
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _stop = true;
@@ -61,6 +65,12 @@ WalCheckpointer::~WalCheckpointer() {
 }
 
 int WalCheckpointer::Launch(std::string& error) {
+    if (!kThreaded) {
+        // No threads: the first write is made here, and the copies when the owner polls.
+        const int rc = Start();
+        error = _startError;
+        return rc;
+    }
     std::lock_guard lock(_mutex);
     try {
         _thread = std::thread([this] { Run(); });
@@ -84,6 +94,10 @@ int WalCheckpointer::AwaitStart(std::chrono::milliseconds timeout, std::string& 
 
 void WalCheckpointer::Request(int logPages) noexcept {
     if (logPages < _restartPages.load(std::memory_order_relaxed)) return;
+    if (!kThreaded) {
+        if (_state == State::Ready && !_stop) _requested = true;
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         if (_stop || _state != State::Ready || _requested) return;
@@ -93,6 +107,12 @@ void WalCheckpointer::Request(int logPages) noexcept {
 }
 
 bool WalCheckpointer::WaitUntilIdle(std::chrono::milliseconds timeout) const {
+    if (!kThreaded) {
+        // The copies are made here, on the caller's thread, until they have caught up.
+        auto* self = const_cast<WalCheckpointer*>(this);
+        for (int pass = 0; pass < 1000 && _state == State::Ready && (_requested || _busy); ++pass) self->Poll();
+        return !(_requested || _busy) || _state != State::Ready;
+    }
     std::unique_lock lock(_mutex);
     return _idle.wait_for(lock, timeout,
                           [this] { return _stop || _state != State::Ready || (!_requested && !_busy); });
@@ -212,7 +232,7 @@ bool WalCheckpointer::Restart(std::uintmax_t logBytes) {
     return rc == SQLITE_OK;
 }
 
-void WalCheckpointer::Run() {
+int WalCheckpointer::Start() {
     std::string error;
     const int rc = Begin(error);
     {
@@ -224,7 +244,25 @@ void WalCheckpointer::Run() {
         _busy = rc == SQLITE_OK;
     }
     _started.notify_all();
+    return rc;
+}
 
+void WalCheckpointer::Close() {
+    Unpin();
+    sqlite3_close(_pin);
+    sqlite3_close(_db);
+    _pin = nullptr;
+    _db = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        _busy = false;
+        _requested = false;
+    }
+    _idle.notify_all();
+}
+
+void WalCheckpointer::Run() {
+    const int rc = Start();
     while (rc == SQLITE_OK) {
         {
             std::unique_lock lock(_mutex);
@@ -244,18 +282,13 @@ void WalCheckpointer::Run() {
         }
         if (!more) _idle.notify_all();
     }
+    Close();
+}
 
-    Unpin();
-    sqlite3_close(_pin);
-    sqlite3_close(_db);
-    _pin = nullptr;
-    _db = nullptr;
-    {
-        std::lock_guard lock(_mutex);
-        _busy = false;
-        _requested = false;
-    }
-    _idle.notify_all();
+void WalCheckpointer::Poll() {
+    if (kThreaded || _state != State::Ready || _stop || (!_requested && !_busy)) return;
+    _requested = false;
+    _busy = Pass();
 }
 
 } // namespace meadow

@@ -43,6 +43,16 @@ public:
     // is copied back and restarted right after this write. Safe in the library's callbacks.
     void Request(int logPages) noexcept;
 
+    // Where there are no threads (a browser without them) the same work runs on the owner's
+    // thread: the first write inside Launch, and each copy pass inside Poll, which the owner
+    // calls between frames. With a thread Poll does nothing.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool kThreaded = false;
+#else
+    static constexpr bool kThreaded = true;
+#endif
+    void Poll();
+
     // True while this thread holds the write lock for a restart: a writer waiting for the lock
     // then waits for a few disk syncs, not for another process.
     bool restarting() const noexcept { return _restarting.load(std::memory_order_acquire); }
@@ -55,6 +65,8 @@ private:
     enum class State { Starting, Ready, Failed };
 
     void Run();
+    int Start();
+    void Close();
     int Begin(std::string& error);
     // One pass: copy what the open read allows, then move the read on or restart the log.
     // True when another pass is needed to catch up.

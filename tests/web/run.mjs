@@ -131,9 +131,9 @@ async function main() {
       await waitFor(page, () => window.meadowReport()?.gameState === 'playing', 'play after a tap', 10000);
     });
     await check('a drag walks the shepherd', async () => {
-      const before = (await report(page)).shepherd;
+      const before = (await report(page)).shepherdAt;
       await touchDrag(cdp, W / 2, H * 0.7, 0, -80, 1500);
-      const after = (await report(page)).shepherd;
+      const after = (await report(page)).shepherdAt;
       const moved = Math.hypot(after[0] - before[0], after[1] - before[1]);
       expect(moved > 1, `the shepherd moved ${moved.toFixed(2)} m`);
     });

@@ -6,7 +6,9 @@
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #ifndef GLAPIENTRY
 #define GLAPIENTRY GL_APIENTRY
@@ -62,7 +64,42 @@ inline void glGetProgramResourceName(GLuint, GLenum, GLuint, GLsizei, GLsizei* l
     if (length) *length = 0;
     if (name) *name = '\0';
 }
-inline void glGetBufferSubData(GLenum, GLintptr, GLsizeiptr, void*) {}
+// WebGL 2 reads a buffer back with getBufferSubData, which emscripten offers under this name.
+extern "C" void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data);
+
+// WebGL 2 cannot map a buffer: a map is a staging copy, read in first when the map reads and
+// written back by the unmap when it writes. One map at a time, as the engine uses them.
+struct MeadowWebMap {
+    std::vector<std::byte> bytes;
+    GLenum target = 0;
+    GLintptr offset = 0;
+    GLsizeiptr length = 0;
+    GLbitfield access = 0;
+};
+inline MeadowWebMap& meadow_web_map() {
+    static MeadowWebMap map;
+    return map;
+}
+inline void* meadow_glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access) {
+    MeadowWebMap& m = meadow_web_map();
+    if (length <= 0) return nullptr;
+    if (m.bytes.size() < static_cast<std::size_t>(length)) m.bytes.resize(static_cast<std::size_t>(length));
+    m.target = target;
+    m.offset = offset;
+    m.length = length;
+    m.access = access;
+    if (access & GL_MAP_READ_BIT) glGetBufferSubData(target, offset, length, m.bytes.data());
+    return m.bytes.data();
+}
+inline GLboolean meadow_glUnmapBuffer(GLenum target) {
+    MeadowWebMap& m = meadow_web_map();
+    if (m.length <= 0 || m.target != target) return GL_FALSE;
+    if (m.access & GL_MAP_WRITE_BIT) glBufferSubData(target, m.offset, m.length, m.bytes.data());
+    m.length = 0;
+    return GL_TRUE;
+}
+#define glMapBufferRange meadow_glMapBufferRange
+#define glUnmapBuffer meadow_glUnmapBuffer
 inline void glClearBufferData(GLenum, GLenum, GLenum, GLenum, const void*) {}
 inline void glDebugMessageCallback(GLDEBUGPROC, const void*) {}
 
