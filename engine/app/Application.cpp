@@ -248,7 +248,7 @@ void Application::WriteReport(double wallSeconds) {
         {"sceneIndex", _sceneIndex},
         {"headless", _headless},
         {"rendering", _platform && _platform->hasGL()},
-        {"renderer", GraphicsDevice::backendName()},
+        {"renderer", _platform && _platform->hasGL() ? GraphicsDevice::backendName() : "none"},
         {"frames", _frames},
         {"gameSeconds", Time::timeAsDouble()},
         {"wallSeconds", wallSeconds},
