@@ -498,7 +498,7 @@ nlohmann::json Application::BuildReport(double wallSeconds) const {
         {"sceneIndex", _sceneIndex},
         {"headless", _headless},
         {"rendering", _platform && _platform->hasGL()},
-        {"renderer", GraphicsDevice::backendName()},
+        {"renderer", _platform && _platform->hasGL() ? GraphicsDevice::backendName() : "none"},
         {"frames", _frames},
         {"gameSeconds", Time::timeAsDouble()},
         {"wallSeconds", wallSeconds},

@@ -26,10 +26,10 @@ class Material;
 //
 // The gles renderer has no compute: there the same blades are built in the material's vertex
 // shader, in one instanced draw. Every frame the CPU keeps the chunks of points that can be
-// in view (square tiles of kChunkSize on the ground, in the object's space) and, of those, the points
-// that are not hidden (y = -10), and hands them over as instances: each source element with
-// the point's index after it (the blades' random seed), padded to whole vec4s. The blade
-// kernel and its buffers are still made, so both paths keep one interface.
+// in view (square tiles of kChunkSize on the ground, in the object's space) and, of those,
+// the points that are not hidden (y = -10), and hands them over as instances: each source
+// element with the point's index after it (the blades' random seed), padded to whole vec4s.
+// The blade kernel and its buffers are still made, so both paths keep one interface.
 class BladeRenderer : public Component {
 public:
     static constexpr int INDIRECT_ARGS_STRIDE = 16;

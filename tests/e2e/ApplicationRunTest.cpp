@@ -88,7 +88,7 @@ TEST(ApplicationRunTest, HeadlessRunWritesScreenshotAndReportAndQuitsCleanly) {
     SceneRegistry::Clear();
 }
 
-// The report names the backend that drew: gl unless gles was asked for.
+// The report names the backend that drew: gl unless gles was asked for ("none" without GL).
 TEST(ApplicationRunTest, TheReportNamesTheRendererThatDrew) {
     fs::path dir = TempDir();
     SceneRegistry::Clear();
@@ -135,6 +135,7 @@ TEST(ApplicationRunTest, NullDeviceRunsTheLogicWithoutRendering) {
     std::ifstream in(dir / "run.json");
     nlohmann::json report = nlohmann::json::parse(in);
     EXPECT_EQ(report["rendering"], false);
+    EXPECT_EQ(report["renderer"], "none");
     EXPECT_EQ(report["frames"], 3);  // 0.05 s at 1/60 s per frame
     fs::remove_all(dir);
     SceneRegistry::Clear();

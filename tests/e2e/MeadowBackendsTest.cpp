@@ -2,8 +2,11 @@
 // gles renderer (instanced grass built in the vertex shader) show the same meadow.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +27,80 @@ namespace {
 
 using Pixel = test::GlTestContext::Pixel;
 
+// Calls that OpenGL ES 3.0 (and so WebGL 2) does not have, though Mesa's ES 3.2 context
+// would answer them: while watched, each is counted and dropped instead of reaching the
+// driver. libepoxy calls through one pointer per entry point, which the watch swaps.
+namespace beyond {
+int g_calls = 0;
+std::string g_first;
+void Note(const char* name) {
+    if (g_calls++ == 0) g_first = name;
+}
+void EPOXY_CALLSPEC DispatchCompute(GLuint, GLuint, GLuint) { Note("glDispatchCompute"); }
+void EPOXY_CALLSPEC MemoryBarrier(GLbitfield) { Note("glMemoryBarrier"); }
+void EPOXY_CALLSPEC DrawArraysIndirect(GLenum, const void*) { Note("glDrawArraysIndirect"); }
+void EPOXY_CALLSPEC GetProgramInterfaceiv(GLuint, GLenum, GLenum, GLint*) { Note("glGetProgramInterfaceiv"); }
+void EPOXY_CALLSPEC ShaderStorageBlockBinding(GLuint, GLuint, GLuint) { Note("glShaderStorageBlockBinding"); }
+void EPOXY_CALLSPEC ClearBufferData(GLenum, GLenum, GLenum, GLenum, const void*) { Note("glClearBufferData"); }
+void EPOXY_CALLSPEC ProgramUniform1i(GLuint, GLint, GLint) { Note("glProgramUniform1i"); }
+void EPOXY_CALLSPEC ProgramUniformMatrix4fv(GLuint, GLint, GLsizei, GLboolean, const GLfloat*) {
+    Note("glProgramUniformMatrix4fv");
+}
+void EPOXY_CALLSPEC CreateBuffers(GLsizei, GLuint*) { Note("glCreateBuffers"); }
+void EPOXY_CALLSPEC NamedBufferSubData(GLuint, GLintptr, GLsizeiptr, const void*) { Note("glNamedBufferSubData"); }
+void EPOXY_CALLSPEC BindTextureUnit(GLuint, GLuint) { Note("glBindTextureUnit"); }
+
+struct Watch {
+    PFNGLDISPATCHCOMPUTEPROC dispatch = epoxy_glDispatchCompute;
+    PFNGLMEMORYBARRIERPROC barrier = epoxy_glMemoryBarrier;
+    PFNGLDRAWARRAYSINDIRECTPROC indirect = epoxy_glDrawArraysIndirect;
+    PFNGLGETPROGRAMINTERFACEIVPROC iface = epoxy_glGetProgramInterfaceiv;
+    PFNGLSHADERSTORAGEBLOCKBINDINGPROC storage = epoxy_glShaderStorageBlockBinding;
+    PFNGLCLEARBUFFERDATAPROC clear = epoxy_glClearBufferData;
+    PFNGLPROGRAMUNIFORM1IPROC uniform = epoxy_glProgramUniform1i;
+    PFNGLPROGRAMUNIFORMMATRIX4FVPROC matrix = epoxy_glProgramUniformMatrix4fv;
+    PFNGLCREATEBUFFERSPROC create = epoxy_glCreateBuffers;
+    PFNGLNAMEDBUFFERSUBDATAPROC named = epoxy_glNamedBufferSubData;
+    PFNGLBINDTEXTUREUNITPROC unit = epoxy_glBindTextureUnit;
+    Watch() {
+        g_calls = 0;
+        g_first.clear();
+        epoxy_glDispatchCompute = &DispatchCompute;
+        epoxy_glMemoryBarrier = &MemoryBarrier;
+        epoxy_glDrawArraysIndirect = &DrawArraysIndirect;
+        epoxy_glGetProgramInterfaceiv = &GetProgramInterfaceiv;
+        epoxy_glShaderStorageBlockBinding = &ShaderStorageBlockBinding;
+        epoxy_glClearBufferData = &ClearBufferData;
+        epoxy_glProgramUniform1i = &ProgramUniform1i;
+        epoxy_glProgramUniformMatrix4fv = &ProgramUniformMatrix4fv;
+        epoxy_glCreateBuffers = &CreateBuffers;
+        epoxy_glNamedBufferSubData = &NamedBufferSubData;
+        epoxy_glBindTextureUnit = &BindTextureUnit;
+    }
+    ~Watch() {
+        epoxy_glDispatchCompute = dispatch;
+        epoxy_glMemoryBarrier = barrier;
+        epoxy_glDrawArraysIndirect = indirect;
+        epoxy_glGetProgramInterfaceiv = iface;
+        epoxy_glShaderStorageBlockBinding = storage;
+        epoxy_glClearBufferData = clear;
+        epoxy_glProgramUniform1i = uniform;
+        epoxy_glProgramUniformMatrix4fv = matrix;
+        epoxy_glCreateBuffers = create;
+        epoxy_glNamedBufferSubData = named;
+        epoxy_glBindTextureUnit = unit;
+    }
+};
+}  // namespace beyond
+
 bool GrassGreen(const Pixel& p) { return p.g > p.r + 12 && p.g > p.b + 12; }
 
 // One backend's picture of the meadow a second after the title was tapped away, with the
 // places the herd and the buildings stand at on screen.
 struct MeadowPicture {
     std::vector<Pixel> pixels;
+    int beyondEs3 = 0;  // calls the gles backend made that OpenGL ES 3.0 lacks
+    std::string firstBeyond;
     int width = 0, height = 0;
     std::vector<Vec3> herd;       // screen points of the sheep's bodies
     std::vector<Vec3> buildings;  // screen points of the buildings' fronts
@@ -61,6 +132,9 @@ MeadowPicture Draw(RenderBackend backend) {
         out.why = gl.why();
         return out;
     }
+    // The gles run is watched for calls beyond OpenGL ES 3.0 from the first shader it builds.
+    std::optional<beyond::Watch> watch;
+    if (backend == RenderBackend::GLES) watch.emplace();
     test::TestWorld w;
     test::InputDriver input{w};
     Joystick::moveVector = {};
@@ -73,6 +147,8 @@ MeadowPicture Draw(RenderBackend backend) {
     out.width = gl.width();
     out.height = gl.height();
     out.pixels = gl.ReadAll();
+    out.beyondEs3 = beyond::g_calls;
+    out.firstBeyond = beyond::g_first;
     const Camera* camera = Camera::main();
     const auto* manager = w.scene().FindFirstObjectOfType<SheepManager>();
     if (!camera || !manager) {
@@ -94,6 +170,7 @@ TEST(MeadowBackendsTest, BothBackendsDrawTheSameMeadowHerdAndBuildings) {
     ASSERT_TRUE(gl.why.empty()) << gl.why;
     const MeadowPicture es = Draw(RenderBackend::GLES);
     ASSERT_TRUE(es.why.empty()) << es.why;
+    EXPECT_EQ(es.beyondEs3, 0) << "the gles backend called " << es.firstBeyond << ", which OpenGL ES 3.0 lacks";
     ASSERT_EQ(gl.pixels.size(), es.pixels.size());
 
     // The meadow fills most of the view on both, in the same share.
