@@ -1,13 +1,18 @@
 #include "scenes/MeadowBehaviours.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "engine/input/Input.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Animator.h"
 #include "engine/scene/GameObject.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Text.h"
+#include "src/player/Interactable.h"
 #include "src/core/DisplayBase.h"
 #include "src/game/GameManager.h"
+#include "src/game/UIManager.h"
+#include "src/game/UpgradeableObject.h"
 
 namespace meadow {
 
@@ -22,10 +27,58 @@ void WalkPace::Update() {
     animator->SetFloat(kSpeed, std::min(1.f, pace / std::max(fullPace, 0.01f)));
 }
 
-void TapToPlay::Update() {
-    if (!menu || !menu->gameObject().activeSelf() || !Input::GetPointerDown()) return;
+void TapToPlay::Play() {
+    if (!menu || !menu->gameObject().activeSelf()) return;
     menu->Hide();
     if (GameManager* game = GameManager::instance(); game && !game->gameOn()) game->StartGame();
+}
+
+void DaySummary::BeginDay() {
+    _startSeconds = Time::timeAsDouble();
+    _atStart = GameStats::current();
+}
+
+void DaySummary::EndDay() {
+    const GameStats::Tally& now = GameStats::current();
+    GameStats::Tally day;
+    day.woolCollected = now.woolCollected - _atStart.woolCollected;
+    day.coinsEarned = now.coinsEarned - _atStart.coinsEarned;
+    day.sheepBought = now.sheepBought - _atStart.sheepBought;
+    day.upgrades = now.upgrades - _atStart.upgrades;
+    if (text) text->SetText(Describe(Time::timeAsDouble() - _startSeconds, day));
+}
+
+std::string DaySummary::Describe(double seconds, const GameStats::Tally& day) {
+    const long long whole = seconds > 0.0 ? static_cast<long long>(std::floor(seconds)) : 0;
+    const long long s = whole % 60;
+    std::string out = "TIME  " + std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+    out += "\nWOOL SHORN  " + std::to_string(day.woolCollected);
+    out += "\nCOINS EARNED  " + std::to_string(day.coinsEarned);
+    out += "\nSHEEP BOUGHT  " + std::to_string(day.sheepBought);
+    out += "\nUPGRADES  " + std::to_string(day.upgrades);
+    return out;
+}
+
+void PanelKeeper::Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade) {
+    _entries.push_back({zone, panel, upgrade});
+}
+
+void PanelKeeper::Update() {
+    bool menuUp = false;
+    if (UIManager* ui = UIManager::instance())
+        for (const Ref<DisplayBase>& menu : {ui->mainMenu, ui->endGameMenu})
+            menuUp = menuUp || (menu && menu->gameObject().activeSelf());
+    for (Entry& e : _entries) {
+        if (!e.panel) continue;
+        const bool want = !menuUp && e.zone && e.zone->currentInteractor();
+        if (want == e.panel->gameObject().activeSelf()) continue;
+        if (want) {
+            e.panel->Show();
+            if (e.upgrade) e.upgrade->CanUpgrade();
+        } else {
+            e.panel->Hide();
+        }
+    }
 }
 
 } // namespace meadow

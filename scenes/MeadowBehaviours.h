@@ -1,8 +1,10 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Component.h"
+#include "src/game/GameStats.h"
 #include "engine/scene/Prefab.h"
 #include "engine/scene/Ref.h"
 
@@ -10,6 +12,9 @@ namespace meadow {
 
 class Animator;
 class DisplayBase;
+class Interactable;
+class Text;
+class UpgradeableObject;
 class NavMeshAgent;
 
 // Owns the meadow's templates, so they live exactly as long as the scene that uses them.
@@ -35,14 +40,49 @@ public:
     void Update() override;
 };
 
-// The title screen goes at the first touch; when the game is not running yet (after a
-// restart) that touch also starts it.
+// The title screen goes at the first tap on it; when the game is not running yet (after a
+// restart) that tap also starts it. Wired to the title's full-screen button.
 class TapToPlay : public Component {
 public:
     // Set by the scene
     Ref<DisplayBase> menu;
 
+    void Play();
+};
+
+// The day on the end card: how long it lasted and what it brought, counted from the start of
+// the day.
+class DaySummary : public Component {
+public:
+    // Set by the scene
+    Ref<Text> text;
+
+    void BeginDay();
+    void EndDay();
+    // The card's text for a day of `seconds` with these tallies.
+    static std::string Describe(double seconds, const GameStats::Tally& day);
+
+private:
+    double _startSeconds = 0.0;
+    GameStats::Tally _atStart;
+};
+
+// The buildings' panels: each shows while the shepherd stands in its zone, but none over the
+// title or the end card, so ending or restarting a day closes them all and the first tap of
+// a day opens the one he stands in. An upgrade's price is weighed afresh each time its panel
+// opens, since the coins changed elsewhere.
+class PanelKeeper : public Component {
+public:
+    void Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr);
     void Update() override;
+
+private:
+    struct Entry {
+        Ref<Interactable> zone;
+        Ref<DisplayBase> panel;
+        Ref<UpgradeableObject> upgrade;
+    };
+    std::vector<Entry> _entries;
 };
 
 } // namespace meadow

@@ -58,17 +58,9 @@ GameObject* MakeZone(MeadowContext& c, const char* name, float x, Rgba colour, B
     return zone;
 }
 
-// The panel shows while the shepherd stands in the zone; an upgrade on it weighs the coins
-// afresh each time, since they changed elsewhere.
-void ShowWhileInside(Interactable& zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr) {
-    Ref<DisplayBase> p(panel);
-    zone.onActorEnter.AddListener([p, u = Ref<UpgradeableObject>(upgrade)] {
-        if (p) p->Show();
-        if (u) u->CanUpgrade();
-    });
-    zone.onActorExit.AddListener([p] {
-        if (p) p->Hide();
-    });
+// The panel shows while the shepherd stands in the zone.
+void ShowWhileInside(MeadowContext& c, Interactable& zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr) {
+    c.panels->Add(&zone, panel, upgrade);
 }
 
 GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
@@ -134,7 +126,7 @@ House* BuildHouse(MeadowContext& c) {
         h._cameraFollow = c.follow;
         h._upgradeable = upgrade;
     });
-    ShowWhileInside(*house, panel.display, upgrade);
+    ShowWhileInside(c, *house, panel.display, upgrade);
     return house;
 }
 
@@ -166,7 +158,7 @@ void BuildShavingMachine(MeadowContext& c) {
         m._fullUpText = &full->transform().parent()->gameObject();
         m._upgradeable = upgrade;
     });
-    ShowWhileInside(*c.shavingMachine, panel.display, upgrade);
+    ShowWhileInside(c, *c.shavingMachine, panel.display, upgrade);
 }
 
 namespace {
@@ -311,7 +303,7 @@ void BuildWoolStore(MeadowContext& c) {
     panel.button->onClick.AddListener([s = Ref<WoolStore>(store)] {
         if (s) s->OnSellButton();
     });
-    ShowWhileInside(*store, panel.display);
+    ShowWhileInside(c, *store, panel.display);
 }
 
 void BuildSheepStore(MeadowContext& c) {
@@ -340,7 +332,7 @@ void BuildSheepStore(MeadowContext& c) {
     panel.button->onClick.AddListener([s = Ref<SheepStore>(store)] {
         if (s) s->OnSheepBuyButton();
     });
-    ShowWhileInside(*store, panel.display);
+    ShowWhileInside(c, *store, panel.display);
 }
 
 void BuildDecoration(MeadowContext& c) {

@@ -11,6 +11,7 @@ class FenceGenerator;
 class GrassField;
 class House;
 class MeadowPrefabs;
+class PanelKeeper;
 class Prefab;
 class Scene;
 class ShavingMachine;
@@ -48,6 +49,7 @@ struct MeadowContext {
     const MeadowTuning& tuning;
     MeadowMaterials materials;
     MeadowPrefabs* prefabs = nullptr;
+    PanelKeeper* panels = nullptr;
     MeadowMenus menus;
     CameraFollow* follow = nullptr;
     Shepherd* shepherd = nullptr;

@@ -85,6 +85,7 @@ void SetUpWorld(MeadowContext& c) {
         l.shadowDistance = 45.f;
     });
     c.prefabs = scene.CreateObject("Meadow Prefabs")->AddComponent<MeadowPrefabs>();
+    c.panels = scene.CreateObject("Panels")->AddComponent<PanelKeeper>();
 }
 
 void BuildCamera(MeadowContext& c) {
@@ -341,7 +342,11 @@ void BuildGame(MeadowContext& c, House* house) {
     m.vibration->onClick.AddListener([h = Ref<HapticManager>(haptics)] {
         if (h) h->ToggleOnOff();
     });
-    game->AddComponent<TapToPlay>([&](TapToPlay& t) { t.menu = m.mainMenu; });
+    auto* title = game->AddComponent<TapToPlay>([&](TapToPlay& t) { t.menu = m.mainMenu; });
+    m.title->onClick.AddListener([t = Ref<TapToPlay>(title)] {
+        if (t) t->Play();
+    });
+    auto* summary = game->AddComponent<DaySummary>([&](DaySummary& d) { d.text = m.summary; });
     game->AddComponent<GCCollectCall>();
 
     GameObject* spawn = scene.CreateObject("Herd Spawn Point");
@@ -351,6 +356,12 @@ void BuildGame(MeadowContext& c, House* house) {
         g.shepherd = c.shepherd;
         g._sheepSpawnPoint = &spawn->transform();
         g._house = house;
+    });
+    manager->onGameStart.AddListener([d = Ref<DaySummary>(summary)] {
+        if (d) d->BeginDay();
+    });
+    manager->onGameEnd.AddListener([d = Ref<DaySummary>(summary)] {
+        if (d) d->EndDay();
     });
     m.endDay->onClick.AddListener([g = Ref<GameManager>(manager)] {
         if (g) g->EndGame(true);

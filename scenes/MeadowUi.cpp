@@ -56,6 +56,17 @@ NumberDisplay* Counter(Transform& bar, const char* name, float x, const std::sha
     });
 }
 
+// A full-screen shade that takes every touch that lands on it; its tint never changes.
+Image* Backdrop(Transform& parent, const char* name, Rgba colour) {
+    Image* shade = UiFactory::CreateImage(parent, name, Vec2::zero(), Vec2::zero(), colour);
+    RectTransform::Of(shade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
+    RectTransform::Of(shade->gameObject()).SetSizeDelta(Vec2::zero());
+    shade->gameObject().AddComponent<Button>([](Button& b) {
+        b.colors.highlighted = b.colors.pressed = b.colors.normal;
+    });
+    return shade;
+}
+
 DisplayBase* Menu(Canvas& canvas, const char* name) {
     RectTransform* root = UiFactory::CreateElement(canvas.transform(), name, Vec2::zero(), Vec2::zero());
     root->SetAnchors({0.f, 0.f}, {1.f, 1.f});
@@ -92,9 +103,8 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     // The title over the meadow; the first touch anywhere takes it away.
     m.mainMenu = Menu(canvas, "Main Menu");
     Transform& main = m.mainMenu->transform();
-    Image* shade = UiFactory::CreateImage(main, "Shade", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.2f, 0.1f, 0.15f));
-    RectTransform::Of(shade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
-    RectTransform::Of(shade->gameObject()).SetSizeDelta(Vec2::zero());
+    Image* shade = Backdrop(main, "Shade", Rgba(0.1f, 0.2f, 0.1f, 0.15f));
+    m.title = shade->gameObject().GetComponent<Button>();
     Image* card = UiFactory::CreateImage(main, "Title Card", {0.f, 190.f}, {440.f, 200.f}, kPanel);
     card->raycastTarget = false;
     Label(card->transform(), "Title", {0.f, 30.f}, {420.f, 110.f}, "MEADOW", 64.f, Rgba(0.36f, 0.6f, 0.28f));
@@ -103,9 +113,14 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
 
     m.endGameMenu = Menu(canvas, "End Game Menu");
     Transform& end = m.endGameMenu->transform();
-    Image* endCard = UiFactory::CreateImage(end, "End Card", {0.f, 60.f}, {440.f, 300.f}, kPanel);
-    Label(endCard->transform(), "Well Done", {0.f, 70.f}, {420.f, 90.f}, "WELL DONE!", 64.f, Rgba(0.36f, 0.6f, 0.28f));
-    m.playAgain = BigButton(endCard->transform(), "Play Again Button", {0.f, -60.f}, {300.f, 96.f}, "PLAY AGAIN",
+    // Under the card, so a touch beside it neither walks the shepherd nor reaches the meadow.
+    Backdrop(end, "Shade", Rgba(0.1f, 0.2f, 0.1f, 0.25f));
+    Image* endCard = UiFactory::CreateImage(end, "End Card", {0.f, 40.f}, {460.f, 520.f}, kPanel);
+    Label(endCard->transform(), "Well Done", {0.f, 190.f}, {440.f, 90.f}, "WELL DONE!", 64.f, Rgba(0.36f, 0.6f, 0.28f));
+    m.summary = Label(endCard->transform(), "Summary", {0.f, 10.f}, {400.f, 250.f}, "", 30.f, kInk);
+    m.summary->wrap = false;
+    m.summary->lineSpacing = 1.15f;
+    m.playAgain = BigButton(endCard->transform(), "Play Again Button", {0.f, -180.f}, {300.f, 96.f}, "PLAY AGAIN",
                             palette::kSunny, 40.f);
     m.endGameMenu->gameObject().SetActive(false);
 

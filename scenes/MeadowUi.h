@@ -31,6 +31,10 @@ struct MeadowMenus {
     GameObject* vibrationOn = nullptr;
     GameObject* vibrationOff = nullptr;
     Button* endDay = nullptr;
+    // The title covers the screen, so a tap anywhere on it is its own and reaches nothing below.
+    Button* title = nullptr;
+    // The day's figures on the end card.
+    Text* summary = nullptr;
     Button* playAgain = nullptr;
     Image* fade = nullptr;
 };
