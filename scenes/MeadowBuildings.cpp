@@ -93,10 +93,10 @@ House* BuildHouse(MeadowContext& c) {
     const auto& t = c.tuning.house;
     GameObject* building = Building(c, "House", {layout::kHouseX, 0.f, layout::kBuildingZ + 0.6f});
     BuildHouseLook(c.scene, &building->transform(), c.materials);
-    BuildWorldSign(c.scene, "House Sign", building->transform().position() + Vec3(0.f, 6.f, 0.f), "HOUSE",
+    BuildWorldSign(c.scene, "House Sign", building->transform().position() + Vec3(0.f, 5.3f, 0.f), "HOUSE",
                    palette::kCoral, 300.f);
 
-    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "House Panel", "HOUSE", palette::kCoral, "GROW");
+    BuildingPanel panel = BuildBuildingPanel(c.menus, "House Panel", "HOUSE", palette::kCoral, "GROW");
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral, box);
     UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor);
@@ -141,7 +141,7 @@ void BuildShavingMachine(MeadowContext& c) {
     full->transform().parent()->gameObject().SetActive(false);
 
     BuildingPanel panel =
-        BuildBuildingPanel(*c.menus.canvas, "Shaving Machine Panel", "SHAVING MACHINE", palette::kSkyBlue, "UPGRADE");
+        BuildBuildingPanel(c.menus, "Shaving Machine Panel", "SHAVING MACHINE", palette::kSkyBlue, "UPGRADE");
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "Shaving Machine Zone", layout::kShavingMachineX, palette::kSkyBlue, box);
     UpgradeableObject* upgrade =
@@ -276,7 +276,7 @@ void BuildWoolStore(MeadowContext& c) {
     GameObject* goldStack = MakeModel(c.scene, "Gold Stack", gold, c.materials.lit, &building->transform(),
                                       {0.9f, 1.2f, -0.3f});
 
-    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Wool Store Panel", "WOOL STORE", palette::kLavender, "SELL");
+    BuildingPanel panel = BuildBuildingPanel(c.menus, "Wool Store Panel", "WOOL STORE", palette::kLavender, "SELL");
     // The store writes the bare amount; the line says what it counts.
     RectTransform& amount = RectTransform::Of(panel.info->gameObject());
     amount.SetAnchoredPosition(amount.anchoredPosition() + Vec2(82.f, 0.f));
@@ -284,7 +284,7 @@ void BuildWoolStore(MeadowContext& c) {
     panel.info->alignment = TextAnchor::MiddleLeft;
     panel.info->fontSize = 36.f;
     Text* what = UiFactory::CreateText(*panel.info->transform().parent(), "Wool Label",
-                                       amount.anchoredPosition() - Vec2(180.f, 0.f), {160.f, 60.f}, "WOOL :", 28.f,
+                                       amount.anchoredPosition() - Vec2(192.f, 0.f), {160.f, 60.f}, "WOOL :", 28.f,
                                        TextAnchor::MiddleRight);
     what->bold = true;
     what->color = panel.info->color;
@@ -316,7 +316,7 @@ void BuildSheepStore(MeadowContext& c) {
     spawn->SetLocalPosition({0.f, 2.f, -1.2f});
     spawn->SetLocalRotation(Quat::LookRotation(Vec3(0.f, 0.8f, -1.f).normalized(), Vec3::up()));
 
-    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Sheep Store Panel", "SHEEP STORE", palette::kTeal, "BUY");
+    BuildingPanel panel = BuildBuildingPanel(c.menus, "Sheep Store Panel", "SHEEP STORE", palette::kTeal, "BUY");
     panel.info->SetText("A new sheep for the herd");
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "Sheep Store Zone", layout::kSheepStoreX, palette::kTeal, box);

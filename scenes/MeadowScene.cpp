@@ -25,6 +25,7 @@
 #include "scenes/MeadowBehaviours.h"
 #include "scenes/MeadowParts.h"
 #include "scenes/MeadowTuning.h"
+#include "src/camera/CameraFit.h"
 #include "src/camera/CameraFollow.h"
 #include "src/camera/CameraTools.h"
 #include "src/feedback/FeedbackManager.h"
@@ -53,6 +54,8 @@
 namespace meadow {
 
 namespace {
+
+constexpr float kLookAhead = 3.f;
 
 void SetUpWorld(MeadowContext& c) {
     Scene& scene = c.scene;
@@ -94,8 +97,10 @@ void BuildCamera(MeadowContext& c) {
     cam->tag = "MainCamera";
     // Looking along world +z with no turn about the vertical, so the stick's up is the
     // meadow's +z.
+    // It looks a little ahead of the shepherd, so the signs over the buildings come down the
+    // screen, clear of the counters.
     cam->transform().SetPosition(layout::kShepherdStart + t.offset);
-    cam->transform().SetRotation(Quat::LookRotation(-t.offset, Vec3::up()));
+    cam->transform().SetRotation(Quat::LookRotation(-t.offset + Vec3(0.f, 0.f, kLookAhead), Vec3::up()));
     cam->AddComponent<Camera>([&](Camera& k) {
         k.fieldOfView = t.fieldOfView;
         k.backgroundColor = palette::kSky;
@@ -348,6 +353,20 @@ void BuildGame(MeadowContext& c, House* house) {
     });
     auto* summary = game->AddComponent<DaySummary>([&](DaySummary& d) { d.text = m.summary; });
     game->AddComponent<GCCollectCall>();
+
+    // After the follow camera on the same object, so it fits the pose the follow just set.
+    c.follow->gameObject().AddComponent<CameraFit>([&](CameraFit& f) {
+        f.camera = c.follow->gameObject().GetComponent<Camera>();
+        f.follow = c.follow;
+        f.fieldOfView = c.tuning.camera.fieldOfView;
+        f.bounds = [h = Ref<House>(house)](Vec2& lo, Vec2& hi) {
+            if (!h) return false;
+            const Vec2 land = h->landSize();
+            lo = {-land.x * 0.5f, -land.y};
+            hi = {land.x * 0.5f, 0.f};
+            return land.x > 0.f && land.y > 0.f;
+        };
+    });
 
     GameObject* spawn = scene.CreateObject("Herd Spawn Point");
     spawn->transform().SetPosition(layout::kHerdSpawn);

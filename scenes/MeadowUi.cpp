@@ -1,5 +1,8 @@
 #include "scenes/MeadowUi.h"
 
+#include <algorithm>
+
+#include "engine/core/Screen.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -19,6 +22,13 @@ namespace meadow {
 namespace {
 const Rgba kInk(0.27f, 0.2f, 0.16f);
 const Rgba kPanel(1.f, 0.98f, 0.93f, 0.94f);
+// The reference layout, in canvas units; every screen gets at least this much room.
+constexpr Vec2 kReference{540.f, 960.f};
+constexpr float kCounterWidth = 160.f;
+constexpr float kCounterGap = 12.f;
+constexpr Vec2 kSmallButton{104.f, 56.f};
+constexpr float kSmallGap = 8.f;
+constexpr float kBarHeight = 64.f;
 
 Text* Label(Transform& parent, const char* name, Vec2 offset, Vec2 size, const std::string& text, float fontSize,
             Rgba colour, Vec2 anchor = {0.5f, 0.5f}, TextAnchor alignment = TextAnchor::MiddleCenter) {
@@ -40,15 +50,25 @@ Button* BigButton(Transform& parent, const char* name, Vec2 offset, Vec2 size, c
     return b;
 }
 
-// A rounded counter on the top bar: a coloured icon disc and a large number.
+// A label whose text shrinks to stay on its one line inside its box.
+Text* FittedLabel(Transform& parent, const char* name, Vec2 offset, Vec2 size, const std::string& text, float fontSize,
+                  Rgba colour, Vec2 anchor = {0.5f, 0.5f}, TextAnchor alignment = TextAnchor::MiddleCenter) {
+    Text* t = Label(parent, name, offset, size, text, fontSize, colour, anchor, alignment);
+    t->wrap = false;
+    t->shrinkToFit = true;
+    return t;
+}
+
+// A rounded counter on the top bar: a coloured icon disc and a large number, which shrinks
+// rather than wraps as it grows.
 NumberDisplay* Counter(Transform& bar, const char* name, float x, const std::shared_ptr<Texture2D>& icon,
                        const std::string& key, int start) {
-    Image* pill = UiFactory::CreateImage(bar, name, {x, 0.f}, {160.f, 64.f}, Rgba(1.f, 1.f, 1.f, 0.85f));
+    Image* pill = UiFactory::CreateImage(bar, name, {x, 0.f}, {kCounterWidth, 64.f}, Rgba(1.f, 1.f, 1.f, 0.85f));
     pill->raycastTarget = false;
-    Image* disc = UiFactory::CreateImage(pill->transform(), "Icon", {-50.f, 0.f}, {54.f, 54.f}, Rgba::white());
+    Image* disc = UiFactory::CreateImage(pill->transform(), "Icon", {-52.f, 0.f}, {50.f, 50.f}, Rgba::white());
     disc->sprite = icon;
     disc->raycastTarget = false;
-    Text* number = Label(pill->transform(), "Value", {28.f, 0.f}, {100.f, 60.f}, "0", 40.f, kInk);
+    Text* number = FittedLabel(pill->transform(), "Value", {26.f, 0.f}, {98.f, 56.f}, "0", 40.f, kInk);
     return pill->gameObject().AddComponent<NumberDisplay>([&](NumberDisplay& n) {
         n._saveName = key;
         n._text = number;
@@ -81,23 +101,30 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     Canvas& canvas = *m.canvas;
     const auto icons = MakeRewardIcons();
 
-    // In game: the counters along the top, the vibration switch and the end of the day.
+    // In game: the counters along the top, under them the end of the day on the left and the
+    // small switches on the right, all inside the safe area.
     m.inGameMenu = Menu(canvas, "In Game Menu");
-    Transform& inGame = m.inGameMenu->transform();
-    RectTransform* bar = UiFactory::CreateElement(inGame, "Counters", {0.f, -52.f}, {520.f, 70.f}, {0.5f, 1.f});
-    m.coins = Counter(bar->transform(), "Coins", -172.f, icons[1], "coins", tuning.start.coins);
+    RectTransform* safe = UiFactory::CreateElement(m.inGameMenu->transform(), "Safe Area", Vec2::zero(), Vec2::zero());
+    safe->SetAnchors({0.f, 0.f}, {1.f, 1.f});
+    safe->SetSizeDelta(Vec2::zero());
+    Transform& inGame = safe->transform();
+    const float step = kCounterWidth + kCounterGap;
+    RectTransform* bar = UiFactory::CreateElement(inGame, "Counters", {0.f, -kBarHeight * 0.5f},
+                                                  {3.f * kCounterWidth + 2.f * kCounterGap, kBarHeight}, {0.5f, 1.f});
+    m.coins = Counter(bar->transform(), "Coins", -step, icons[1], "coins", tuning.start.coins);
     m.wool = Counter(bar->transform(), "Wool", 0.f, icons[0], "wool", tuning.start.wool);
-    m.sheep = Counter(bar->transform(), "Sheep", 172.f, icons[2], "sheep", tuning.start.sheep);
-    m.vibration = BigButton(inGame, "Vibration Button", {-70.f, -128.f}, {120.f, 56.f}, "", Rgba(1.f, 1.f, 1.f, 0.8f),
-                            22.f, {1.f, 1.f});
-    m.vibrationOn = &Label(m.vibration->transform(), "Vibration On", Vec2::zero(), {120.f, 56.f}, "VIBRA\nON", 20.f,
-                           Rgba(0.2f, 0.55f, 0.3f))
-                         ->gameObject();
-    m.vibrationOff = &Label(m.vibration->transform(), "Vibration Off", Vec2::zero(), {120.f, 56.f}, "VIBRA\nOFF", 20.f,
-                            Rgba(0.6f, 0.3f, 0.3f))
-                          ->gameObject();
-    m.endDay = BigButton(inGame, "End Day Button", {70.f, -128.f}, {120.f, 56.f}, "END", Rgba(1.f, 1.f, 1.f, 0.8f), 24.f,
-                         {0.f, 1.f});
+    m.sheep = Counter(bar->transform(), "Sheep", step, icons[2], "sheep", tuning.start.sheep);
+    const float row = -kBarHeight - 10.f - kSmallButton.y * 0.5f;
+    m.toggles = UiFactory::CreateElement(inGame, "Switches", {0.f, row}, {3.f * kSmallButton.x + 2.f * kSmallGap, kSmallButton.y},
+                                         {1.f, 1.f});
+    m.toggles->SetPivot({1.f, 0.5f});
+    m.toggles->SetAnchoredPosition({0.f, row});
+    HudToggleParts vibration = HudToggle(m, "Vibration Button", 0, "VIBRA\nON", "VIBRA\nOFF");
+    m.vibration = vibration.button;
+    m.vibrationOn = vibration.on;
+    m.vibrationOff = vibration.off;
+    m.endDay = BigButton(inGame, "End Day Button", {kSmallButton.x * 0.5f, row}, kSmallButton, "END",
+                         Rgba(1.f, 1.f, 1.f, 0.8f), 24.f, {0.f, 1.f});
     m.inGameMenu->gameObject().SetActive(false);
 
     // The title over the meadow; the first touch anywhere takes it away.
@@ -130,7 +157,72 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     RectTransform::Of(m.fade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
     RectTransform::Of(m.fade->gameObject()).SetSizeDelta(Vec2::zero());
     m.fade->raycastTarget = false;
+
+    m.layout = canvas.gameObject().AddComponent<HudLayout>([&](HudLayout& l) {
+        l.canvases = {m.canvas, top};
+        l.safeArea = safe;
+    });
     return m;
+}
+
+HudToggleParts HudToggle(MeadowMenus& menus, const char* name, int slot, const std::string& onLabel,
+                         const std::string& offLabel) {
+    HudToggleParts t;
+    const float x = -(kSmallButton.x * 0.5f + static_cast<float>(slot) * (kSmallButton.x + kSmallGap));
+    t.button = BigButton(menus.toggles->transform(), name, {x, 0.f}, kSmallButton, "", Rgba(1.f, 1.f, 1.f, 0.8f), 22.f,
+                         {1.f, 0.5f});
+    t.on = &FittedLabel(t.button->transform(), "On", Vec2::zero(), kSmallButton - Vec2(8.f, 4.f), onLabel, 20.f,
+                        Rgba(0.2f, 0.55f, 0.3f))
+                ->gameObject();
+    t.off = &FittedLabel(t.button->transform(), "Off", Vec2::zero(), kSmallButton - Vec2(8.f, 4.f), offLabel, 20.f,
+                         Rgba(0.6f, 0.3f, 0.3f))
+                 ->gameObject();
+    // Both labels allow two lines; shrinking keeps a long word from breaking.
+    for (GameObject* label : {t.on, t.off}) label->GetComponent<Text>()->wrap = true;
+    return t;
+}
+
+void AddFootPanel(MeadowMenus& menus, RectTransform& panel) {
+    if (menus.layout) menus.layout->footPanels.push_back(&panel);
+}
+
+HudLayout::Insets HudLayout::SafeInsets(Vec2 size) {
+    Insets in;
+    in.side = 12.f;
+    in.top = 12.f;
+    in.bottom = 12.f;
+    if (size.x <= 0.f) return in;
+    // Portrait phones taller than 3:2 have a status bar and, from about 2:1, a notch or a
+    // camera hole and a home bar; the taller the screen, the more its top is taken.
+    const float tall = size.y / size.x;
+    if (tall > 1.5f) in.top += std::min(tall - 1.5f, 1.f) * 0.05f * size.y;
+    if (tall > 1.9f) in.bottom += 16.f;
+    return in;
+}
+
+float HudLayout::MatchFor(Vec2 screen) {
+    // Matching the width on a screen narrower than the reference and the height on a wider
+    // one scales by the smaller of the two ratios, so the reference fits inside.
+    if (screen.x <= 0.f || screen.y <= 0.f) return 0.5f;
+    return screen.x / screen.y < kReference.x / kReference.y ? 0.f : 1.f;
+}
+
+void HudLayout::Update() {
+    const Vec2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+    if (screen.x == _laidFor.x && screen.y == _laidFor.y) return;
+    _laidFor = screen;
+    const float match = MatchFor(screen);
+    for (Ref<Canvas>& c : canvases)
+        if (c) c->matchWidthOrHeight = match;
+    Canvas* first = canvases.empty() ? nullptr : canvases.front().get();
+    const float scale = first ? first->scaleFactor() : 1.f;
+    const Insets in = SafeInsets(screen / scale);
+    if (RectTransform* safe = safeArea.get()) {
+        safe->SetSizeDelta({-2.f * in.side, -(in.top + in.bottom)});
+        safe->SetAnchoredPosition({0.f, (in.bottom - in.top) * 0.5f});
+    }
+    for (Ref<RectTransform>& p : footPanels)
+        if (p) p->SetAnchoredPosition({p->anchoredPosition().x, in.bottom + 28.f});
 }
 
 Joystick* BuildMeadowJoystick(Scene& scene, const MeadowTuning& tuning) {
@@ -154,29 +246,31 @@ Joystick* BuildMeadowJoystick(Scene& scene, const MeadowTuning& tuning) {
     });
 }
 
-BuildingPanel BuildBuildingPanel(Canvas& canvas, const std::string& name, const std::string& title, Rgba colour,
+BuildingPanel BuildBuildingPanel(MeadowMenus& menus, const std::string& name, const std::string& title, Rgba colour,
                                  const std::string& action) {
     BuildingPanel p;
-    Image* card = UiFactory::CreateImage(canvas.transform(), name, {0.f, 40.f}, {500.f, 250.f}, kPanel, {0.5f, 0.f});
+    Image* card = UiFactory::CreateImage(menus.canvas->transform(), name, {0.f, 40.f}, {500.f, 250.f}, kPanel, {0.5f, 0.f});
     RectTransform::Of(card->gameObject()).SetPivot({0.5f, 0.f});
+    AddFootPanel(menus, RectTransform::Of(card->gameObject()));
     Image* band = UiFactory::CreateImage(card->transform(), "Band", {0.f, -34.f}, {500.f, 68.f}, colour, {0.5f, 1.f});
     band->raycastTarget = false;
-    p.title = Label(band->transform(), "Title", {20.f, 0.f}, {300.f, 64.f}, title, 30.f, Rgba::white(), {0.f, 0.5f},
-                    TextAnchor::MiddleLeft);
+    // The name keeps to one line, shrinking for a long one; the level has the rest.
+    p.title = FittedLabel(band->transform(), "Title", {20.f, 0.f}, {310.f, 64.f}, title, 30.f, Rgba::white(),
+                          {0.f, 0.5f}, TextAnchor::MiddleLeft);
     RectTransform::Of(p.title->gameObject()).SetPivot({0.f, 0.5f});
-    p.level = Label(band->transform(), "Level", {-20.f, 0.f}, {180.f, 64.f}, "", 28.f, Rgba::white(), {1.f, 0.5f},
-                    TextAnchor::MiddleRight);
+    p.level = FittedLabel(band->transform(), "Level", {-20.f, 0.f}, {140.f, 64.f}, "", 28.f, Rgba::white(), {1.f, 0.5f},
+                          TextAnchor::MiddleRight);
     RectTransform::Of(p.level->gameObject()).SetPivot({1.f, 0.5f});
-    p.info = Label(card->transform(), "Info", {0.f, 20.f}, {480.f, 60.f}, "", 25.f, kInk);
+    p.info = FittedLabel(card->transform(), "Info", {0.f, 20.f}, {470.f, 60.f}, "", 25.f, kInk);
     RectTransform* row = UiFactory::CreateElement(card->transform(), "Action", {0.f, 62.f}, {320.f, 90.f}, {0.5f, 0.f});
     p.group = row->gameObject().AddComponent<CanvasGroup>();
     p.button = BigButton(row->transform(), "Button", Vec2::zero(), {320.f, 90.f}, "", palette::kSunny, 34.f);
     if (Text* caption = p.button->gameObject().GetComponentInChildren<Text>()) caption->SetText("");
-    Label(p.button->transform(), "Action", {-72.f, 0.f}, {170.f, 86.f}, action, 28.f, kInk);
-    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {42.f, 0.f}, {44.f, 44.f}, Rgba::white());
+    FittedLabel(p.button->transform(), "Action", {-76.f, 0.f}, {156.f, 86.f}, action, 28.f, kInk);
+    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {24.f, 0.f}, {40.f, 40.f}, Rgba::white());
     coin->sprite = MakeRewardIcons()[1];
     coin->raycastTarget = false;
-    p.cost = Label(p.button->transform(), "Cost", {112.f, 0.f}, {96.f, 86.f}, "", 34.f, kInk);
+    p.cost = FittedLabel(p.button->transform(), "Cost", {96.f, 0.f}, {116.f, 80.f}, "", 34.f, kInk);
     p.display = card->gameObject().AddComponent<DisplayBase>();
     card->gameObject().SetActive(false);
     return p;

@@ -1,7 +1,10 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
 
 namespace meadow {
 
@@ -12,10 +15,38 @@ class DisplayBase;
 class GameObject;
 class Image;
 class Joystick;
+class RectTransform;
 class NumberDisplay;
 class Scene;
 class Text;
 struct MeadowTuning;
+
+// Fits the screen's UI to the screen's shape, every frame (a window may be resized): each
+// canvas scales so the 540 x 960 layout fits inside the screen whole (a wider screen gets
+// room at the sides, a taller one at the top and the foot), and the HUD and the panels keep
+// inside the safe area, clear of a phone's notch, rounded corners and home bar.
+class HudLayout : public Component {
+public:
+    struct Insets {
+        float top = 0.f, bottom = 0.f, side = 0.f;
+    };
+    // Set by the scene
+    std::vector<Ref<Canvas>> canvases;
+    // Stretched over the canvas less the insets; the HUD hangs from it.
+    Ref<RectTransform> safeArea;
+    // Stand on the foot of the screen, lifted by the bottom inset.
+    std::vector<Ref<RectTransform>> footPanels;
+
+    // Canvas units kept clear on a screen whose canvas is `canvasSize` units.
+    static Insets SafeInsets(Vec2 canvasSize);
+    // The match that makes the reference layout fit inside a `screen`-sized screen.
+    static float MatchFor(Vec2 screen);
+
+    void Update() override;
+
+private:
+    Vec2 _laidFor{-1.f, -1.f};
+};
 
 // The screen: the three menus, the counters, the vibration switch, the fade image and the
 // stick. Panels of the buildings go on the same canvas.
@@ -27,6 +58,9 @@ struct MeadowMenus {
     NumberDisplay* coins = nullptr;
     NumberDisplay* wool = nullptr;
     NumberDisplay* sheep = nullptr;
+    // The small switches at the top right, slot 0 the rightmost; the slots beside the
+    // vibration switch are free for more switches made by HudToggle.
+    RectTransform* toggles = nullptr;
     Button* vibration = nullptr;
     GameObject* vibrationOn = nullptr;
     GameObject* vibrationOff = nullptr;
@@ -37,8 +71,21 @@ struct MeadowMenus {
     Text* summary = nullptr;
     Button* playAgain = nullptr;
     Image* fade = nullptr;
+    HudLayout* layout = nullptr;
 };
 MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning);
+
+// A small on/off switch in slot `slot` of the HUD's row of switches; the two labels say
+// its states and start hidden (the component that owns the switch shows one of them).
+struct HudToggleParts {
+    Button* button = nullptr;
+    GameObject* on = nullptr;
+    GameObject* off = nullptr;
+};
+HudToggleParts HudToggle(MeadowMenus& menus, const char* name, int slot, const std::string& onLabel,
+                         const std::string& offLabel);
+// Where the building panels go; kept so the layout can lift them off the screen's foot.
+void AddFootPanel(MeadowMenus& menus, RectTransform& panel);
 
 Joystick* BuildMeadowJoystick(Scene& scene, const MeadowTuning& tuning);
 
@@ -53,7 +100,7 @@ struct BuildingPanel {
     Text* cost = nullptr;
     Button* button = nullptr;
 };
-BuildingPanel BuildBuildingPanel(Canvas& canvas, const std::string& name, const std::string& title, Rgba colour,
+BuildingPanel BuildBuildingPanel(MeadowMenus& menus, const std::string& name, const std::string& title, Rgba colour,
                                  const std::string& action);
 
 // A sign over a building, in the world, turned to the camera.
