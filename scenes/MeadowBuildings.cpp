@@ -358,6 +358,7 @@ void BuildDecoration(MeadowContext& c) {
         r.grassRandomHeight = g.randomHeight;
         r.windSpeed = g.windSpeed;
         r.windStrength = g.windStrength;
+        r.overrideMaterial = true;
         r.topColor = g.topColor;
         r.baseColor = g.baseColor;
         r.computeShader = ComputeShader::Find("PaintedGrass");

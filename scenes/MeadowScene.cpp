@@ -156,6 +156,8 @@ void BuildLand(MeadowContext& c) {
         r.grassRandomHeight = g.randomHeight;
         r.windSpeed = g.windSpeed;
         r.windStrength = g.windStrength;
+        // The tuned colours replace the material's own only with the override on.
+        r.overrideMaterial = true;
         r.topColor = g.topColor;
         r.baseColor = g.baseColor;
         r.minFadeDistance = 60.f;
@@ -296,6 +298,8 @@ void BuildFeedback(MeadowContext& c) {
     const Prefab* floating = c.prefabs->Add(std::make_unique<Prefab>("Floating Text", [t](GameObject& root) {
         Canvas* canvas = UiFactory::CreateWorldCanvas(root.scene(), "Label", Vec3::zero(), {300.f, 100.f}, 0.012f,
                                                       &root.transform());
+        // Over the world, so the shepherd's hat never hides the reward.
+        canvas->drawOverScene = true;
         Image* icon = UiFactory::CreateImage(canvas->transform(), "Icon", {-70.f, 0.f}, {84.f, 84.f}, Rgba::white());
         Text* text = UiFactory::CreateText(canvas->transform(), "Value", {40.f, 0.f}, {200.f, 100.f}, "", 76.f,
                                            TextAnchor::MiddleLeft);

@@ -153,7 +153,9 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
 
     // The fade goes over everything, on a canvas of its own drawn last.
     Canvas* top = UiFactory::CreateCanvas(scene, "Fade Canvas", {540.f, 960.f}, 0.5f, 100);
-    m.fade = UiFactory::CreateImage(top->transform(), "Fade Image", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.14f, 0.1f, 0.f));
+    // Dark from the first frame: the load behind it builds the land, and the first thing a
+    // player sees is this fading out over the finished meadow.
+    m.fade = UiFactory::CreateImage(top->transform(), "Fade Image", Vec2::zero(), Vec2::zero(), Rgba(0.1f, 0.14f, 0.1f, 1.f));
     RectTransform::Of(m.fade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
     RectTransform::Of(m.fade->gameObject()).SetSizeDelta(Vec2::zero());
     m.fade->raycastTarget = false;

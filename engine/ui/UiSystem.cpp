@@ -281,7 +281,8 @@ void UiSystem::Render() {
     // Kept between frames, so a steady frame allocates nothing here.
     thread_local std::vector<UiRenderer::Layer> layers;
     layers.clear();
-    for (const Root& r : _roots) layers.push_back({r.world ? _view.projection * _view.view : overlay, r.world});
+    for (const Root& r : _roots)
+        layers.push_back({r.world ? _view.projection * _view.view : overlay, r.world && !r.canvas->drawOverScene});
     layers.push_back({overlay, false});  // immediate-mode labels
     _renderer->Draw(_mesh, layers, *_atlas, Screen::width(), Screen::height());
     _drawCalls = _renderer->drawCalls();
