@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/Input.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Animator.h"
 #include "engine/scene/GameObject.h"
@@ -13,6 +14,9 @@
 #include "src/game/GameManager.h"
 #include "src/game/UIManager.h"
 #include "src/game/UpgradeableObject.h"
+#include "src/misc/HapticManager.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/RectTransform.h"
 
 namespace meadow {
 
@@ -59,6 +63,62 @@ std::string DaySummary::Describe(double seconds, const GameStats::Tally& day) {
     return out;
 }
 
+void RefusalShake::Answer() {
+    if (HapticManager* h = HapticManager::instance()) h->Failure(false);
+    RectTransform* rt = target.get();
+    // A tap during the shake lets it finish rather than start again from off its place.
+    if (!rt || _shake.active()) return;
+    _home = rt->anchoredPosition();
+    Ref<RectTransform> r(rt);
+    const Vec2 home = _home;
+    _shake = scene()
+                 .GetSystem<TweenManager>()
+                 .Shake([r, home] { return r ? Vec3(r->anchoredPosition().x, r->anchoredPosition().y, 0.f) : Vec3(home.x, home.y, 0.f); },
+                        [r](Vec3 v) {
+                            if (r) r->SetAnchoredPosition({v.x, v.y});
+                        },
+                        duration, Vec3(strength, 0.f, 0.f), 24.f, 0.f)
+                 .SetTarget(&rt->gameObject())
+                 .SetIgnoreTimeScale()
+                 .OnComplete([r, home] {
+                     if (r) r->SetAnchoredPosition(home);
+                 });
+}
+
+bool RefusalShake::shaking() const { return _shake.active(); }
+
+void PauseOnBack::Update() {
+    if (!Input::GetKeyDown(KeyCode::Escape)) return;
+    if (_paused) {
+        Resume();
+        return;
+    }
+    if (UIManager* ui = UIManager::instance())
+        for (const Ref<DisplayBase>& m : {ui->mainMenu, ui->endGameMenu})
+            if (m && m->gameObject().activeSelf()) return;
+    Pause();
+}
+
+void PauseOnBack::Pause() {
+    if (_paused) return;
+    _paused = true;
+    _scaleBefore = Time::timeScale();
+    Time::SetTimeScale(0.f);
+    if (menu) menu->Show();
+}
+
+void PauseOnBack::Resume() {
+    if (!_paused) return;
+    _paused = false;
+    Time::SetTimeScale(_scaleBefore);
+    if (menu) menu->Hide();
+}
+
+void PauseOnBack::OnDestroy() {
+    // The next scene must not start frozen.
+    if (_paused) Time::SetTimeScale(_scaleBefore);
+}
+
 void PanelKeeper::Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade) {
     _entries.push_back({zone, panel, upgrade});
 }
@@ -68,6 +128,7 @@ void PanelKeeper::Update() {
     if (UIManager* ui = UIManager::instance())
         for (const Ref<DisplayBase>& menu : {ui->mainMenu, ui->endGameMenu})
             menuUp = menuUp || (menu && menu->gameObject().activeSelf());
+    for (const Ref<DisplayBase>& cover : covers) menuUp = menuUp || (cover && cover->gameObject().activeSelf());
     for (Entry& e : _entries) {
         if (!e.panel) continue;
         const bool want = !menuUp && e.zone && e.zone->currentInteractor();

@@ -7,12 +7,14 @@
 #include "src/game/GameStats.h"
 #include "engine/scene/Prefab.h"
 #include "engine/scene/Ref.h"
+#include "engine/tween/Tween.h"
 
 namespace meadow {
 
 class Animator;
 class DisplayBase;
 class Interactable;
+class RectTransform;
 class Text;
 class UpgradeableObject;
 class NavMeshAgent;
@@ -67,12 +69,51 @@ private:
     GameStats::Tally _atStart;
 };
 
+// A tap on a button that cannot be used yet still gets an answer: the button shakes from
+// side to side and the phone gives the failure pattern.
+class RefusalShake : public Component {
+public:
+    // Set by the scene
+    Ref<RectTransform> target;
+    float duration = 0.35f;
+    float strength = 14.f;  // canvas units
+
+    void Answer();
+    bool shaking() const;
+
+private:
+    Tween _shake;
+    Vec2 _home;
+};
+
+// Escape (a phone's back key) pauses a running day: game time stops and the pause screen
+// shows; Escape again or a tap on the screen goes on. Not over the title or the end card.
+class PauseOnBack : public Component {
+public:
+    // Set by the scene
+    Ref<DisplayBase> menu;
+
+    bool paused() const { return _paused; }
+    void Pause();
+    void Resume();
+
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    bool _paused = false;
+    float _scaleBefore = 1.f;
+};
+
 // The buildings' panels: each shows while the shepherd stands in its zone, but none over the
 // title or the end card, so ending or restarting a day closes them all and the first tap of
 // a day opens the one he stands in. An upgrade's price is weighed afresh each time its panel
 // opens, since the coins changed elsewhere.
 class PanelKeeper : public Component {
 public:
+    // Set by the scene: screens besides the title and the end card that no panel goes over.
+    std::vector<Ref<DisplayBase>> covers;
+
     void Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr);
     void Update() override;
 

@@ -355,6 +355,11 @@ void BuildGame(MeadowContext& c, House* house) {
     m.title->onClick.AddListener([t = Ref<TapToPlay>(title)] {
         if (t) t->Play();
     });
+    auto* pause = game->AddComponent<PauseOnBack>([&](PauseOnBack& p) { p.menu = m.pauseMenu; });
+    c.panels->covers.push_back(m.pauseMenu);
+    m.resume->onClick.AddListener([p = Ref<PauseOnBack>(pause)] {
+        if (p) p->Resume();
+    });
     auto* summary = game->AddComponent<DaySummary>([&](DaySummary& d) { d.text = m.summary; });
     game->AddComponent<GCCollectCall>();
 

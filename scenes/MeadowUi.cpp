@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
+#include "scenes/MeadowBehaviours.h"
 #include "scenes/MeadowLooks.h"
 #include "scenes/MeadowTuning.h"
 #include "src/core/DisplayBase.h"
@@ -151,6 +152,15 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
                             palette::kSunny, 40.f);
     m.endGameMenu->gameObject().SetActive(false);
 
+    m.pauseMenu = Menu(canvas, "Pause Menu");
+    Image* pauseShade = Backdrop(m.pauseMenu->transform(), "Shade", Rgba(0.1f, 0.2f, 0.1f, 0.45f));
+    m.resume = pauseShade->gameObject().GetComponent<Button>();
+    Image* pauseCard = UiFactory::CreateImage(m.pauseMenu->transform(), "Pause Card", {0.f, 60.f}, {420.f, 200.f}, kPanel);
+    pauseCard->raycastTarget = false;
+    Label(pauseCard->transform(), "Paused", {0.f, 30.f}, {400.f, 90.f}, "PAUSED", 60.f, Rgba(0.36f, 0.6f, 0.28f));
+    Label(pauseCard->transform(), "Tap To Go On", {0.f, -50.f}, {400.f, 50.f}, "TAP TO GO ON", 30.f, kInk);
+    m.pauseMenu->gameObject().SetActive(false);
+
     // The fade goes over everything, on a canvas of its own drawn last.
     Canvas* top = UiFactory::CreateCanvas(scene, "Fade Canvas", {540.f, 960.f}, 0.5f, 100);
     // Dark from the first frame: the load behind it builds the land, and the first thing a
@@ -268,11 +278,16 @@ BuildingPanel BuildBuildingPanel(MeadowMenus& menus, const std::string& name, co
     p.group = row->gameObject().AddComponent<CanvasGroup>();
     p.button = BigButton(row->transform(), "Button", Vec2::zero(), {320.f, 90.f}, "", palette::kSunny, 34.f);
     if (Text* caption = p.button->gameObject().GetComponentInChildren<Text>()) caption->SetText("");
+    auto* refusal = p.button->gameObject().AddComponent<RefusalShake>(
+        [&](RefusalShake& r) { r.target = &RectTransform::Of(p.button->gameObject()); });
+    p.button->onRefusedClick.AddListener([r = Ref<RefusalShake>(refusal)] {
+        if (r) r->Answer();
+    });
     FittedLabel(p.button->transform(), "Action", {-76.f, 0.f}, {156.f, 86.f}, action, 28.f, kInk);
-    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {24.f, 0.f}, {40.f, 40.f}, Rgba::white());
+    Image* coin = UiFactory::CreateImage(p.button->transform(), "Coin", {30.f, 0.f}, {40.f, 40.f}, Rgba::white());
     coin->sprite = MakeRewardIcons()[1];
     coin->raycastTarget = false;
-    p.cost = FittedLabel(p.button->transform(), "Cost", {96.f, 0.f}, {116.f, 80.f}, "", 34.f, kInk);
+    p.cost = FittedLabel(p.button->transform(), "Cost", {104.f, 0.f}, {100.f, 80.f}, "", 34.f, kInk);
     p.display = card->gameObject().AddComponent<DisplayBase>();
     card->gameObject().SetActive(false);
     return p;

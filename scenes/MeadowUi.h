@@ -70,6 +70,9 @@ struct MeadowMenus {
     // The day's figures on the end card.
     Text* summary = nullptr;
     Button* playAgain = nullptr;
+    // Over the day while it is paused; a tap anywhere on it goes on.
+    DisplayBase* pauseMenu = nullptr;
+    Button* resume = nullptr;
     Image* fade = nullptr;
     HudLayout* layout = nullptr;
 };

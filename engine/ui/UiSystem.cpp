@@ -191,15 +191,18 @@ void UiSystem::HandlePointer() {
     Button* over = ButtonAbove(RaycastFresh(p));
     if (Input::GetPointerDown()) _pressed = over;
     Button* clicked = nullptr;
+    Button* refused = nullptr;
     if (Input::GetPointerUp()) {
         Button* pressed = _pressed.get();
-        if (pressed && pressed == over && pressed->isActiveAndEnabled() && pressed->IsInteractable()) clicked = pressed;
+        if (pressed && pressed == over && pressed->isActiveAndEnabled())
+            (pressed->IsInteractable() ? clicked : refused) = pressed;
         _pressed = nullptr;
     }
     Button* held = Input::GetPointer() ? _pressed.get() : nullptr;
     for (Button* b : _buttons) b->SetPointerState(b == over, b == held);
     // Last: a listener may load a scene or destroy the button.
     if (clicked) clicked->onClick.Invoke();
+    if (refused) refused->onRefusedClick.Invoke();
 }
 
 void UiSystem::PostUpdate(float) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/haptics/Haptics.h"
+#include "engine/time/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -183,6 +186,75 @@ TEST(MeadowTouchTest, TheTitleAndTheEndCardOwnTheScreenAndCloseEveryPanel) {
     m.w.Step(2);
     EXPECT_TRUE(m.game().gameOn());
     EXPECT_TRUE(Shown(m, "Sheep Store Panel"));
+}
+
+// A tap on a price the player cannot pay buys nothing but is answered: the button shakes
+// and comes back to its place, and the phone gives the failure pattern.
+TEST(MeadowTouchTest, ATapOnAGreyedOutButtonShakesItAndBuzzes) {
+    MeadowWorld m([](SaveStore& s) { s.SetInt("coins", 0); });
+    m.input.Tap({270.f, 300.f});
+    auto* store = m.Find<SheepStore>();
+    const Vec3 pad = store->transform().position();
+    ASSERT_TRUE(m.WalkTo({pad.x, 0.f, -6.f}));
+    ASSERT_TRUE(m.WalkTo(pad));
+    m.w.Step(10);
+    Button* buy = nullptr;
+    for (Button* b : m.w.scene().FindObjectsOfType<Button>())
+        if (b->gameObject().name == "Button" && b->transform().IsChildOf(&Named<DisplayBase>(m, "Sheep Store Panel")->transform()))
+            buy = b;
+    ASSERT_NE(buy, nullptr);
+    ASSERT_FALSE(buy->IsInteractable());
+    const int herd = m.Find<SheepManager>()->SheepCount();
+    RectTransform& rt = RectTransform::Of(buy->gameObject());
+    const Vec2 home = rt.anchoredPosition();
+    m.w.haptics().played.clear();
+
+    ScriptedInput& s = m.input.script();
+    s.PointerDown(s.frame(), CentreOf(*buy));
+    s.PointerUp(s.frame() + 7, CentreOf(*buy));
+    m.w.Step(8);
+    float furthest = 0.f;
+    for (int i = 0; i < 10; ++i) {
+        m.w.Step();
+        furthest = std::max(furthest, (rt.anchoredPosition() - home).magnitude());
+    }
+    EXPECT_GT(furthest, 3.f) << "the button shook";
+    EXPECT_EQ(m.w.haptics().played, std::vector<HapticKind>{HapticKind::Failure});
+    m.w.Advance(1.0);
+    EXPECT_LT((rt.anchoredPosition() - home).magnitude(), 1e-3f) << "and is back in its place";
+    EXPECT_EQ(m.Find<SheepManager>()->SheepCount(), herd);
+}
+
+// Escape (the back key) stops the day under a pause screen, and a tap goes on; the title
+// ignores it.
+TEST(MeadowTouchTest, EscapePausesTheDayAndATapGoesOn) {
+    MeadowWorld m;
+    ScriptedInput& s = m.input.script();
+    s.KeyPress(s.frame(), KeyCode::Escape);
+    m.w.Step(3);
+    EXPECT_FALSE(Shown(m, "Pause Menu")) << "not over the title";
+    m.input.Tap({270.f, 300.f});
+    ASSERT_TRUE(m.game().gameOn());
+
+    s.KeyPress(s.frame(), KeyCode::Escape);
+    m.w.Step(3);
+    ASSERT_TRUE(Shown(m, "Pause Menu"));
+    EXPECT_EQ(Time::timeScale(), 0.f);
+    // The touch that ends the pause is the pause screen's: it walks nobody.
+    const Vec3 at = m.shepherdAt();
+    s.Drag(s.frame(), {270.f, 480.f}, {270.f, 300.f}, 20);
+    m.w.Step(24);
+    EXPECT_FALSE(Shown(m, "Pause Menu"));
+    EXPECT_EQ(Time::timeScale(), 1.f);
+    m.w.Step(20);
+    EXPECT_LT(Moved(m.shepherdAt(), at), 0.01f);
+
+    s.KeyPress(s.frame(), KeyCode::Escape);
+    m.w.Step(3);
+    s.KeyPress(s.frame(), KeyCode::Escape);
+    m.w.Step(3);
+    EXPECT_FALSE(Shown(m, "Pause Menu"));
+    EXPECT_EQ(Time::timeScale(), 1.f);
 }
 
 TEST(MeadowTouchTest, TheDaySummaryReadsPlainFigures) {
