@@ -4,22 +4,37 @@
 
 #include "engine/app/AppOptions.h"
 #include "engine/app/Application.h"
+#include "scenes/MeadowScene.h"
 #include "scenes/MeadowTuning.h"
 #include "scenes/SceneCatalog.h"
 
 namespace meadow {
 
+namespace {
+const char* const kFpsUsage = "  --fps                 show the frame rate in the top-left corner\n";
+}  // namespace
+
 int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
     std::string error;
+    // The frame-rate overlay is the game's own option; the shell never sees it.
+    bool fps = false;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == "--fps") {
+            fps = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::filesystem::path tuningPath;
     const bool tuningOption = MeadowTuning::TakeOption(args, tuningPath, error);
     auto options = tuningOption ? AppOptions::Parse(args, error) : std::nullopt;
     if (!options) {
-        err << "meadow: " << error << "\n" << AppOptions::Usage() << MeadowTuning::OptionUsage();
+        err << "meadow: " << error << "\n" << AppOptions::Usage() << MeadowTuning::OptionUsage() << kFpsUsage;
         return 2;
     }
     if (options->help) {
-        out << AppOptions::Usage() << MeadowTuning::OptionUsage();
+        out << AppOptions::Usage() << MeadowTuning::OptionUsage() << kFpsUsage;
         return 0;
     }
     std::vector<std::string> problems;
@@ -29,6 +44,7 @@ int RunMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& er
         return 2;
     }
     MeadowTuning::SetCurrent(*tuning);
+    SetMeadowFrameRateOverlay(fps);
     RegisterScenes();
     Application app(*options);
     return app.Run();

@@ -43,6 +43,7 @@
 #include "src/herd/SheepManager.h"
 #include "src/land/FenceGenerator.h"
 #include "src/land/House.h"
+#include "src/misc/FPSDisplay.h"
 #include "src/misc/GCCollectCall.h"
 #include "src/misc/HapticManager.h"
 #include "src/player/AgentMovement.h"
@@ -56,6 +57,7 @@ namespace meadow {
 namespace {
 
 constexpr float kLookAhead = 3.f;
+bool gFrameRateOverlay = false;
 
 void SetUpWorld(MeadowContext& c) {
     Scene& scene = c.scene;
@@ -419,6 +421,9 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     // The land last but one: the grass field gathers the bare circles of everything above.
     BuildLand(c);
     BuildGame(c, house);
+    if (gFrameRateOverlay) scene.CreateObject("Frame Rate")->AddComponent<FPSDisplay>();
 }
+
+void SetMeadowFrameRateOverlay(bool on) { gFrameRateOverlay = on; }
 
 } // namespace meadow

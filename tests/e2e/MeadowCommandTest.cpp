@@ -57,7 +57,7 @@ TEST(MeadowCommandTest, HelpListsEveryOption) {
     EXPECT_EQ(r.status, 0);
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
-          "--save", "--seed", "--autoplay", "--reset-save", "--tuning", "--log-commits", "--help"})
+          "--save", "--seed", "--autoplay", "--reset-save", "--tuning", "--log-commits", "--fps", "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

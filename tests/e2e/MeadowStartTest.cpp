@@ -9,6 +9,7 @@
 #include "engine/ui/Image.h"
 #include "src/grass/GrassComputeRenderer.h"
 #include "src/grass/GrassRenderer.h"
+#include "src/misc/FPSDisplay.h"
 #include "tests/e2e/MeadowTestKit.h"
 
 namespace meadow {
@@ -58,6 +59,17 @@ TEST(MeadowStartTest, TheTunedGrassColoursReachTheGrassMaterials) {
         ASSERT_TRUE(material);
         EXPECT_EQ(material->GetColor("_TopColor"), tuning.grass.topColor);
         EXPECT_EQ(material->GetColor("_BaseColor"), tuning.grass.baseColor);
+    }
+}
+
+// --fps puts the frame-rate overlay on the meadow; without it there is none.
+TEST(MeadowStartTest, TheFrameRateOverlayComesWithTheOption) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        SetMeadowFrameRateOverlay(on);
+        test::MeadowWorld m;
+        SetMeadowFrameRateOverlay(false);
+        EXPECT_EQ(m.Find<FPSDisplay>() != nullptr, on);
     }
 }
 
