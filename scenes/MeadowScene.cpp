@@ -23,6 +23,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "scenes/MeadowBehaviours.h"
+#include "scenes/MeadowGuide.h"
 #include "scenes/MeadowParts.h"
 #include "scenes/MeadowTuning.h"
 #include "src/camera/CameraFit.h"
@@ -51,6 +52,10 @@
 #include "src/player/Joystick.h"
 #include "src/player/Shepherd.h"
 #include "src/wool/DummySheep.h"
+#include "src/herd/SheepStore.h"
+#include "src/wool/ShavingMachine.h"
+#include "src/wool/SheepSucker.h"
+#include "src/wool/WoolStore.h"
 
 namespace meadow {
 
@@ -364,6 +369,23 @@ void BuildGame(MeadowContext& c, House* house) {
     });
     auto* summary = game->AddComponent<DaySummary>([&](DaySummary& d) { d.text = m.summary; });
     game->AddComponent<GCCollectCall>();
+
+    // The first day's guide: an arrow on the grass beside the shepherd.
+    MeshBuilder arrowShape;
+    arrowShape.AddBox({0.f, 0.f, -0.25f}, {0.22f, 0.08f, 0.7f}, palette::kSunny);
+    arrowShape.AddCone({0.f, 0.f, 0.25f}, 0.3f, 0.5f, palette::kSunny, Quat::FromToRotation(Vec3::up(), Vec3::forward()));
+    GameObject* arrow = MakeModel(scene, "Guide Arrow", arrowShape, c.materials.litNoShadow, nullptr);
+    arrow->SetActive(false);
+    game->AddComponent<MeadowGuide>([&](MeadowGuide& g) {
+        g.shepherd = c.shepherd;
+        g.arrow = arrow;
+        g.sucker = scene.FindFirstObjectOfType<SheepSucker>();
+        g.machine = c.shavingMachine;
+        g.woolStore = scene.FindFirstObjectOfType<WoolStore>();
+        g.sheepStore = scene.FindFirstObjectOfType<SheepStore>();
+        g.house = house;
+        g.startingSheep = c.tuning.start.sheep;
+    });
 
     // After the follow camera on the same object, so it fits the pose the follow just set.
     c.follow->gameObject().AddComponent<CameraFit>([&](CameraFit& f) {
