@@ -217,6 +217,9 @@ void BuildShepherd(MeadowContext& c, Joystick* joystick) {
             if (m) m->Move(v);
         });
     c.rewardTarget = look.hand;
+    // Coins and wool he earns fly from him into their counters.
+    for (NumberDisplay* counter : {c.menus.coins, c.menus.wool})
+        if (auto* pulse = counter->gameObject().GetComponent<CounterPulse>()) pulse->source = &go->transform();
 
     // The herd walks to a point behind him, pushed further back as the herd grows.
     GameObject* point = scene.CreateObject("Following Point", &go->transform());

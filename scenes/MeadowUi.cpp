@@ -1,8 +1,11 @@
 #include "scenes/MeadowUi.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/tween/TweenManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -115,6 +118,12 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     m.coins = Counter(bar->transform(), "Coins", -step, icons[1], "coins", tuning.start.coins);
     m.wool = Counter(bar->transform(), "Wool", 0.f, icons[0], "wool", tuning.start.wool);
     m.sheep = Counter(bar->transform(), "Sheep", step, icons[2], "sheep", tuning.start.sheep);
+    for (auto [counter, icon] : {std::pair{m.coins, icons[1]}, std::pair{m.wool, icons[0]}, std::pair{m.sheep, icons[2]}})
+        counter->gameObject().AddComponent<CounterPulse>([&](CounterPulse& p) {
+            p.counter = counter;
+            p.pill = &counter->transform();
+            p.icon = icon;
+        });
     const float row = -kBarHeight - 10.f - kSmallButton.y * 0.5f;
     m.toggles = UiFactory::CreateElement(inGame, "Switches", {0.f, row}, {3.f * kSmallButton.x + 2.f * kSmallGap, kSmallButton.y},
                                          {1.f, 1.f});
@@ -196,6 +205,60 @@ HudToggleParts HudToggle(MeadowMenus& menus, const char* name, int slot, const s
 
 void AddFootPanel(MeadowMenus& menus, RectTransform& panel) {
     if (menus.layout) menus.layout->footPanels.push_back(&panel);
+}
+
+void CounterPulse::Start() { _last = counter ? counter.get()->value() : 0; }
+
+void CounterPulse::Update() {
+    NumberDisplay* n = counter.get();
+    if (!n) return;
+    const int v = n->value();
+    if (v > _last) {
+        if (source && source->gameObject().activeInHierarchy() && icon) Fly();
+        Pulse();
+    }
+    _last = v;
+}
+
+void CounterPulse::Pulse() {
+    Transform* t = pill.get();
+    if (!t) return;
+    ++_pulses;
+    if (_pulse.active()) _pulse.Kill();
+    t->SetLocalScale(Vec3::one());
+    _pulse = scene().GetSystem<TweenManager>().Scale(*t, 1.22f, 0.09f).SetLoops(2, LoopType::Yoyo).SetEase(Ease::OutQuad);
+}
+
+void CounterPulse::Fly() {
+    Camera* cam = Camera::main();
+    Transform* t = pill.get();
+    Canvas* canvas = t ? t->gameObject().GetComponentInParent<Canvas>() : nullptr;
+    if (!cam || !canvas) return;
+    const Vec3 from3 = cam->WorldToScreenPoint(source->position() + Vec3(0.f, 1.6f, 0.f));
+    if (from3.z <= 0.f) return;
+    const float k = canvas->scaleFactor();
+    const Vec2 from = Vec2(from3.x, from3.y) / k;
+    const Vec2 to = RectTransform::Of(t->gameObject()).screenRect().center() / k;
+    TweenManager& tweens = scene().GetSystem<TweenManager>();
+    for (int i = 0; i < flyers; ++i) {
+        Image* img = UiFactory::CreateImage(canvas->transform(), "Flying Icon", from, {40.f, 40.f}, Rgba::white(), {0.f, 0.f});
+        img->sprite = icon;
+        img->raycastTarget = false;
+        Ref<RectTransform> r(&RectTransform::Of(img->gameObject()));
+        const Vec2 spread(static_cast<float>(i - 1) * 24.f, static_cast<float>(i % 2) * 18.f);
+        r->SetAnchoredPosition(from + spread);
+        GameObject* go = &img->gameObject();
+        tweens
+            .To([r] { return r ? Vec3(r->anchoredPosition().x, r->anchoredPosition().y, 0.f) : Vec3{}; },
+                [r](Vec3 v) {
+                    if (r) r->SetAnchoredPosition({v.x, v.y});
+                },
+                Vec3(to.x, to.y, 0.f), flight)
+            .SetDelay(0.06f * static_cast<float>(i))
+            .SetEase(Ease::InQuad)
+            .SetTarget(go)
+            .OnComplete([go, s = &scene()] { s->Destroy(go); });
+    }
 }
 
 HudLayout::Insets HudLayout::SafeInsets(Vec2 size) {

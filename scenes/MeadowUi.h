@@ -1,10 +1,12 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/tween/Tween.h"
 
 namespace meadow {
 
@@ -19,6 +21,8 @@ class RectTransform;
 class NumberDisplay;
 class Scene;
 class Text;
+class Texture2D;
+class Transform;
 struct MeadowTuning;
 
 // Fits the screen's UI to the screen's shape, every frame (a window may be resized): each
@@ -46,6 +50,31 @@ public:
 
 private:
     Vec2 _laidFor{-1.f, -1.f};
+};
+
+// The payoff of a counter going up: the counter pulses, and for a gain made by the shepherd
+// a few small icons fly from him on the screen into the counter first.
+class CounterPulse : public Component {
+public:
+    // Set by the scene
+    Ref<NumberDisplay> counter;
+    Ref<Transform> pill;
+    // Where the icons start (the shepherd); none: the counter only pulses.
+    Ref<Transform> source;
+    std::shared_ptr<Texture2D> icon;
+    int flyers = 3;
+    float flight = 0.45f;
+
+    int pulses() const { return _pulses; }
+    void Start() override;
+    void Update() override;
+
+private:
+    void Pulse();
+    void Fly();
+    int _last = 0;
+    int _pulses = 0;
+    Tween _pulse;
 };
 
 // The screen: the three menus, the counters, the vibration switch, the fade image and the

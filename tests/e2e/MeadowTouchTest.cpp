@@ -7,7 +7,9 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "scenes/MeadowUi.h"
 #include "engine/ui/Text.h"
 #include "scenes/MeadowBehaviours.h"
 #include "src/herd/SheepManager.h"
@@ -255,6 +257,40 @@ TEST(MeadowTouchTest, EscapePausesTheDayAndATapGoesOn) {
     m.w.Step(3);
     EXPECT_FALSE(Shown(m, "Pause Menu"));
     EXPECT_EQ(Time::timeScale(), 1.f);
+}
+
+// Selling pays off on the screen: coins fly from the shepherd into the coin counter, which
+// pulses and settles back to its size; the icons are gone once they have arrived.
+TEST(MeadowTouchTest, ASaleFliesCoinsIntoTheirCounterAndPulsesIt) {
+    MeadowWorld m([](SaveStore& s) { s.SetInt("wool", 20); });
+    m.input.Tap({270.f, 300.f});
+    auto* store = m.Find<WoolStore>();
+    const Vec3 pad = store->transform().position();
+    ASSERT_TRUE(m.WalkTo({pad.x, 0.f, -6.f}));
+    ASSERT_TRUE(m.WalkTo(pad));
+    m.w.Step(10);
+    Button* sell = nullptr;
+    for (Button* b : m.w.scene().FindObjectsOfType<Button>())
+        if (b->gameObject().name == "Button" && b->transform().IsChildOf(&Named<DisplayBase>(m, "Wool Store Panel")->transform()))
+            sell = b;
+    ASSERT_NE(sell, nullptr);
+    auto* pulse = m.shepherd().coinDisplay->gameObject().GetComponent<CounterPulse>();
+    ASSERT_NE(pulse, nullptr);
+    const int before = pulse->pulses();
+    const int coins = m.shepherd().coinDisplay->value();
+    auto flying = [&] {
+        int n = 0;
+        for (Image* i : m.w.scene().FindObjectsOfType<Image>())
+            n += i->gameObject().name == "Flying Icon";
+        return n;
+    };
+    Press(m, CentreOf(*sell), 7);
+    ASSERT_GT(m.shepherd().coinDisplay->value(), coins);
+    EXPECT_EQ(pulse->pulses(), before + 1);
+    EXPECT_EQ(flying(), 3);
+    m.w.Advance(1.5);
+    EXPECT_EQ(flying(), 0);
+    EXPECT_FLOAT_EQ(pulse->gameObject().transform().localScale().x, 1.f);
 }
 
 TEST(MeadowTouchTest, TheDaySummaryReadsPlainFigures) {
