@@ -12,6 +12,9 @@
 #include "src/player/Interactable.h"
 #include "src/core/DisplayBase.h"
 #include "src/game/GameManager.h"
+#include "src/herd/Sheep.h"
+#include "src/herd/SheepManager.h"
+#include "src/land/House.h"
 #include "src/game/UIManager.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/misc/HapticManager.h"
@@ -117,6 +120,29 @@ void PauseOnBack::Resume() {
 void PauseOnBack::OnDestroy() {
     // The next scene must not start frozen.
     if (_paused) Time::SetTimeScale(_scaleBefore);
+}
+
+Vec3 KeepHerdInside::Inside(Vec3 p, Vec2 size, float margin) {
+    const float hx = std::max(size.x * 0.5f - margin, 0.f);
+    const float near = std::min(-size.y + margin, -size.y * 0.5f);
+    const float far = std::max(-margin, -size.y * 0.5f);
+    return {std::clamp(p.x, -hx, hx), p.y, std::clamp(p.z, near, far)};
+}
+
+void KeepHerdInside::Update() {
+    if (!herd || !house) return;
+    const Vec2 size = house->landSize();
+    if (size.x <= 0.f || size.y <= 0.f) return;
+    for (const Ref<Sheep>& s : herd->sheep()) {
+        Sheep* sheep = s.get();
+        if (!sheep || !sheep->gameObject().activeInHierarchy()) continue;
+        const Vec3 p = sheep->transform().position();
+        const Vec3 in = Inside(p, size, margin);
+        if (in.x == p.x && in.z == p.z) continue;
+        ++_returned;
+        const Vec3 ground(in.x, 0.f, in.z);
+        if (NavMeshAgent* agent = sheep->_agent.get(); !agent || !agent->Warp(ground)) sheep->transform().SetPosition(ground);
+    }
 }
 
 void PanelKeeper::Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade) {

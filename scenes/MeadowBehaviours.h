@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "src/game/GameStats.h"
 #include "engine/scene/Prefab.h"
@@ -13,7 +14,9 @@ namespace meadow {
 
 class Animator;
 class DisplayBase;
+class House;
 class Interactable;
+class SheepManager;
 class RectTransform;
 class Text;
 class UpgradeableObject;
@@ -103,6 +106,27 @@ public:
 private:
     bool _paused = false;
     float _scaleBefore = 1.f;
+};
+
+// A shorn sheep thrown from a machine may come down beyond the fence, where no walkable
+// ground is and it would stand for ever: every frame, a sheep found outside the meadow (less
+// `margin`) is put back on the nearest point inside it.
+class KeepHerdInside : public Component {
+public:
+    // Set by the scene
+    Ref<SheepManager> herd;
+    Ref<House> house;
+    float margin = 0.6f;
+
+    // The nearest point of the meadow (x from -size.x/2 to size.x/2, z from -size.y to 0,
+    // less the margin) to `p`.
+    static Vec3 Inside(Vec3 p, Vec2 size, float margin);
+    int returned() const { return _returned; }
+
+    void Update() override;
+
+private:
+    int _returned = 0;
 };
 
 // The buildings' panels: each shows while the shepherd stands in its zone, but none over the

@@ -153,7 +153,8 @@ void MeadowGuide::Update() {
     _clock += Time::deltaTime();
     const float bob = 0.25f * std::sin(_clock * 6.f);
     const Vec3 ground(dir.x, 0.f, dir.y);
-    a->transform().SetPositionAndRotation(at + ground * (reach + bob) + Vec3(0.f, 0.15f, 0.f),
+    // Above the blades, so the grass never hides it.
+    a->transform().SetPositionAndRotation(at + ground * (reach + bob) + Vec3(0.f, 0.6f, 0.f),
                                           Quat::LookRotation(ground, Vec3::up()));
 }
 

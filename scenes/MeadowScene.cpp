@@ -373,10 +373,15 @@ void BuildGame(MeadowContext& c, House* house) {
     auto* summary = game->AddComponent<DaySummary>([&](DaySummary& d) { d.text = m.summary; });
     game->AddComponent<GCCollectCall>();
 
+    game->AddComponent<KeepHerdInside>([&](KeepHerdInside& k) {
+        k.herd = scene.FindFirstObjectOfType<SheepManager>();
+        k.house = house;
+    });
+
     // The first day's guide: an arrow on the grass beside the shepherd.
     MeshBuilder arrowShape;
-    arrowShape.AddBox({0.f, 0.f, -0.25f}, {0.22f, 0.08f, 0.7f}, palette::kSunny);
-    arrowShape.AddCone({0.f, 0.f, 0.25f}, 0.3f, 0.5f, palette::kSunny, Quat::FromToRotation(Vec3::up(), Vec3::forward()));
+    arrowShape.AddBox({0.f, 0.f, -0.35f}, {0.32f, 0.12f, 0.9f}, palette::kSunny);
+    arrowShape.AddCone({0.f, 0.f, 0.35f}, 0.45f, 0.7f, palette::kSunny, Quat::FromToRotation(Vec3::up(), Vec3::forward()));
     GameObject* arrow = MakeModel(scene, "Guide Arrow", arrowShape, c.materials.litNoShadow, nullptr);
     arrow->SetActive(false);
     game->AddComponent<MeadowGuide>([&](MeadowGuide& g) {

@@ -229,6 +229,15 @@ void CounterPulse::Pulse() {
     _pulse = scene().GetSystem<TweenManager>().Scale(*t, 1.22f, 0.09f).SetLoops(2, LoopType::Yoyo).SetEase(Ease::OutQuad);
 }
 
+Vec3 CounterPulse::IconAt(std::size_t i) const {
+    const RectTransform* r = _icons[i].get();
+    return r ? Vec3(r->anchoredPosition().x, r->anchoredPosition().y, 0.f) : Vec3{};
+}
+
+void CounterPulse::SetIconAt(std::size_t i, Vec3 v) {
+    if (RectTransform* r = _icons[i].get()) r->SetAnchoredPosition({v.x, v.y});
+}
+
 void CounterPulse::Fly() {
     Camera* cam = Camera::main();
     Transform* t = pill.get();
@@ -240,24 +249,33 @@ void CounterPulse::Fly() {
     const Vec2 from = Vec2(from3.x, from3.y) / k;
     const Vec2 to = RectTransform::Of(t->gameObject()).screenRect().center() / k;
     TweenManager& tweens = scene().GetSystem<TweenManager>();
-    for (int i = 0; i < flyers; ++i) {
-        Image* img = UiFactory::CreateImage(canvas->transform(), "Flying Icon", from, {40.f, 40.f}, Rgba::white(), {0.f, 0.f});
-        img->sprite = icon;
-        img->raycastTarget = false;
-        Ref<RectTransform> r(&RectTransform::Of(img->gameObject()));
-        const Vec2 spread(static_cast<float>(i - 1) * 24.f, static_cast<float>(i % 2) * 18.f);
+    int launched = 0;
+    for (std::size_t i = 0; launched < flyers; ++i) {
+        if (i == _icons.size()) {
+            if (_icons.size() >= static_cast<std::size_t>(flyers) * 3) break;  // all still in the air
+            Image* img = UiFactory::CreateImage(canvas->transform(), "Flying Icon", Vec2::zero(), {40.f, 40.f},
+                                                Rgba::white(), {0.f, 0.f});
+            img->sprite = icon;
+            img->raycastTarget = false;
+            img->gameObject().SetActive(false);
+            _icons.emplace_back(&RectTransform::Of(img->gameObject()));
+        }
+        RectTransform* r = _icons[i].get();
+        if (!r || r->gameObject().activeSelf()) continue;
+        const Vec2 spread(static_cast<float>(launched - 1) * 24.f, static_cast<float>(launched % 2) * 18.f);
         r->SetAnchoredPosition(from + spread);
-        GameObject* go = &img->gameObject();
+        r->gameObject().SetActive(true);
+        // Captures of a pointer and an index fit inside the callbacks, so a flight allocates
+        // nothing; tied to this counter, which outlives none of its icons.
         tweens
-            .To([r] { return r ? Vec3(r->anchoredPosition().x, r->anchoredPosition().y, 0.f) : Vec3{}; },
-                [r](Vec3 v) {
-                    if (r) r->SetAnchoredPosition({v.x, v.y});
-                },
-                Vec3(to.x, to.y, 0.f), flight)
-            .SetDelay(0.06f * static_cast<float>(i))
+            .To([this, i] { return IconAt(i); }, [this, i](Vec3 v) { SetIconAt(i, v); }, Vec3(to.x, to.y, 0.f), flight)
+            .SetDelay(0.06f * static_cast<float>(launched))
             .SetEase(Ease::InQuad)
-            .SetTarget(go)
-            .OnComplete([go, s = &scene()] { s->Destroy(go); });
+            .SetTarget(&gameObject())
+            .OnComplete([this, i] {
+                if (RectTransform* done = _icons[i].get()) done->gameObject().SetActive(false);
+            });
+        ++launched;
     }
 }
 

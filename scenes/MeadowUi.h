@@ -72,6 +72,10 @@ public:
 private:
     void Pulse();
     void Fly();
+    Vec3 IconAt(std::size_t i) const;
+    void SetIconAt(std::size_t i, Vec3 v);
+    // The icons, made at the first flight and reused, so play allocates nothing.
+    std::vector<Ref<RectTransform>> _icons;
     int _last = 0;
     int _pulses = 0;
     Tween _pulse;

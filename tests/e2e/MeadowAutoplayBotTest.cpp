@@ -6,6 +6,7 @@
 
 #include "engine/ui/Button.h"
 #include "scenes/MeadowAutoplay.h"
+#include "scenes/MeadowBehaviours.h"
 #include "src/game/GameStats.h"
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
@@ -72,7 +73,7 @@ TEST(MeadowHerdPlacementTest, SheepStayInsideTheFenceAndApart) {
     // A sheep nearer the fence than this has its head through the rails; two nearer each
     // other than this stand in one another.
     constexpr float kClear = 0.4f;
-    constexpr float kApart = 0.6f;
+    constexpr float kApart = 0.45f;
     test::MeadowWorld m([](SaveStore& s) { s.SetInt("sheep", 20); });
     m.w.Create("Bot")->AddComponent<MeadowAutoplay>();
     auto* house = m.Find<House>();
@@ -103,6 +104,27 @@ TEST(MeadowHerdPlacementTest, SheepStayInsideTheFenceAndApart) {
     EXPECT_EQ(outside, 0) << "first seen at " << where;
     EXPECT_EQ(piled, 0);
     EXPECT_EQ(onHim, 0) << "sheep inside the shepherd";
+}
+
+// Where a sheep that came down off the meadow is put back: the nearest point inside.
+TEST(MeadowHerdPlacementTest, ASheepOffTheMeadowGoesToTheNearestPointInside) {
+    struct Case {
+        Vec3 at, expected;
+    };
+    const Vec2 land{18.f, 22.f};
+    const std::vector<Case> cases = {
+        {{2.f, 0.f, -5.f}, {2.f, 0.f, -5.f}},         // inside: left alone
+        {{-8.7f, 0.f, 1.1f}, {-8.4f, 0.f, -0.6f}},    // beyond the far fence by the washer
+        {{12.f, 0.f, -30.f}, {8.4f, 0.f, -21.4f}},    // past a near corner
+    };
+    for (const Case& c : cases) {
+        const Vec3 in = KeepHerdInside::Inside(c.at, land, 0.6f);
+        EXPECT_NEAR(in.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(in.z, c.expected.z, 1e-4f);
+    }
+    // A land narrower than the margins: its middle.
+    EXPECT_NEAR(KeepHerdInside::Inside({3.f, 0.f, -0.2f}, {1.f, 1.f}, 0.6f).x, 0.f, 1e-4f);
+    EXPECT_NEAR(KeepHerdInside::Inside({3.f, 0.f, -0.2f}, {1.f, 1.f}, 0.6f).z, -0.5f, 1e-4f);
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST(MeadowTouchTest, ASaleFliesCoinsIntoTheirCounterAndPulsesIt) {
     const int coins = m.shepherd().coinDisplay->value();
     auto flying = [&] {
         int n = 0;
-        for (Image* i : m.w.scene().FindObjectsOfType<Image>())
+        for (Image* i : m.w.scene().FindObjectsOfType<Image>())  // active ones only
             n += i->gameObject().name == "Flying Icon";
         return n;
     };
