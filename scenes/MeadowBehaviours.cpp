@@ -136,9 +136,12 @@ void KeepHerdInside::Update() {
     for (const Ref<Sheep>& s : herd->sheep()) {
         Sheep* sheep = s.get();
         if (!sheep || !sheep->gameObject().activeInHierarchy()) continue;
+        // Only a sheep beyond the fence line itself: one walking near the fence is where the
+        // ground lets it be, and moving it would spoil its path.
         const Vec3 p = sheep->transform().position();
+        const Vec3 line = Inside(p, size, 0.f);
+        if (line.x == p.x && line.z == p.z) continue;
         const Vec3 in = Inside(p, size, margin);
-        if (in.x == p.x && in.z == p.z) continue;
         ++_returned;
         const Vec3 ground(in.x, 0.f, in.z);
         if (NavMeshAgent* agent = sheep->_agent.get(); !agent || !agent->Warp(ground)) sheep->transform().SetPosition(ground);

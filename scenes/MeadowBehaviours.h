@@ -109,8 +109,8 @@ private:
 };
 
 // A shorn sheep thrown from a machine may come down beyond the fence, where no walkable
-// ground is and it would stand for ever: every frame, a sheep found outside the meadow (less
-// `margin`) is put back on the nearest point inside it.
+// ground is and it would stand for ever: every frame, a sheep found beyond the fence is put
+// back on the nearest point of the meadow `margin` inside it.
 class KeepHerdInside : public Component {
 public:
     // Set by the scene

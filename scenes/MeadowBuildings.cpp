@@ -1,4 +1,5 @@
 // The buildings along the meadow's far edge, each with its zone, its panel and its numbers.
+#include <algorithm>
 #include <string>
 
 #include <memory>
@@ -101,11 +102,14 @@ House* BuildHouse(MeadowContext& c) {
     GameObject* zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral, box);
     UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor);
 
-    // The house view: placed by the level so the whole meadow fits. With the land growing by
-    // f of its smallest size per level, the point A (1 + f L) keeps the same framing, and the
-    // house's rule min + (max - min)(L + 1) / 50 gives it with these two poses.
+    // The house view: placed by the level. With the land growing by f of its smallest size
+    // per level, the point A (1 + f L) would keep the whole meadow in the same framing, but
+    // by level 7 the sheep would be specks. It backs off at most half as fast, and no further
+    // than twice the first distance by the last level, so the herd and the signs stay
+    // readable and the far corners of a large meadow go past the edges. The house's rule
+    // min + (max - min)(L + 1) / 50 gives A (1 + g L) with these two poses.
     const Vec3 view = c.tuning.camera.offset.normalized();
-    const float f = t.landUpgradeFactor;
+    const float f = std::min(t.landUpgradeFactor * 0.5f, 1.f / 49.f);
     const Vec3 centre{0.f, 0.f, -t.minLandSize.y * 0.5f};
     const float distance = 1.95f * std::max(t.minLandSize.x, t.minLandSize.y * 0.8f);
     const Vec3 a = centre + view * distance;

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/MeadowUi.h"
+#include "src/land/House.h"
 #include "src/wool/ShavingMachine.h"
 #include "tests/e2e/MeadowTestKit.h"
 
@@ -111,6 +113,30 @@ TEST(MeadowScreenFitTest, TheHudAndThePanelsFitEveryScreenShape) {
             if (t->gameObject().name != "Value") continue;
             EXPECT_EQ(t->visibleText(), std::to_string(kMost));
         }
+    }
+}
+
+// The house's view of the meadow keeps a sheep readable at every level: a metre in the
+// middle of the meadow spans at least half the pixels it spans at the first level.
+TEST(MeadowScreenFitTest, TheHouseViewKeepsTheHerdReadableAsTheLandGrows) {
+    float first = 0.f;
+    for (int level : {0, 7, 20, 49}) {
+        SCOPED_TRACE(level);
+        MeadowWorld m([&](SaveStore& s) { s.SetInt("house_level", level); });
+        m.input.Tap({270.f, 300.f});
+        auto* house = m.Find<House>();
+        ASSERT_TRUE(m.WalkTo({house->transform().position().x, 0.f, -6.f}));
+        ASSERT_TRUE(m.WalkTo(house->transform().position()));
+        m.w.Advance(4.0);
+        Camera* cam = Camera::main();
+        ASSERT_NE(cam, nullptr);
+        const Vec2 land = house->landSize();
+        const Vec3 middle{0.f, 0.f, -land.y * 0.5f};
+        const Vec3 a = cam->WorldToScreenPoint(middle), b = cam->WorldToScreenPoint(middle + Vec3(1.f, 0.f, 0.f));
+        const float metre = Vec2(b.x - a.x, b.y - a.y).magnitude();
+        if (level == 0) first = metre;
+        EXPECT_GE(metre, first * 0.5f);
+        EXPECT_GT(metre, 12.f);
     }
 }
 
