@@ -148,6 +148,20 @@ void KeepHerdInside::Update() {
     }
 }
 
+void Celebration::Play() {
+    ++_played;
+    if (HapticManager* h = HapticManager::instance()) h->Seccess(false);
+    Transform* t = building.get();
+    if (!t) return;
+    if (!_scaleKept) {
+        _scale = t->localScale();
+        _scaleKept = true;
+    }
+    if (_bounce.active()) _bounce.Kill();
+    t->SetLocalScale(_scale);
+    _bounce = scene().GetSystem<TweenManager>().Scale(*t, _scale * 1.12f, 0.12f).SetLoops(2, LoopType::Yoyo).SetEase(Ease::OutQuad);
+}
+
 void PanelKeeper::Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade) {
     _entries.push_back({zone, panel, upgrade});
 }

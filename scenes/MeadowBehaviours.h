@@ -17,6 +17,7 @@ class DisplayBase;
 class House;
 class Interactable;
 class SheepManager;
+class Transform;
 class RectTransform;
 class Text;
 class UpgradeableObject;
@@ -127,6 +128,23 @@ public:
 
 private:
     int _returned = 0;
+};
+
+// A purchase or an upgrade celebrates: the building bounces and the phone gives the success
+// pattern.
+class Celebration : public Component {
+public:
+    // Set by the scene
+    Ref<Transform> building;
+
+    void Play();
+    int played() const { return _played; }
+
+private:
+    Tween _bounce;
+    Vec3 _scale{1.f, 1.f, 1.f};
+    bool _scaleKept = false;
+    int _played = 0;
 };
 
 // The buildings' panels: each shows while the shepherd stands in its zone, but none over the

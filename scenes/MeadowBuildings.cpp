@@ -26,6 +26,7 @@
 #include "src/grass/GeometryGrassPainter.h"
 #include "src/grass/GrassComputeRenderer.h"
 #include "src/grass/NoGrassCircle.h"
+#include "src/herd/SheepManager.h"
 #include "src/herd/SheepStore.h"
 #include "src/land/House.h"
 #include "src/misc/RandomScale.h"
@@ -71,8 +72,13 @@ GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
     return go;
 }
 
+// An upgrade or a purchase at `building` celebrates.
+Celebration* Celebrate(GameObject& on, GameObject& building) {
+    return on.AddComponent<Celebration>([&](Celebration& k) { k.building = &building.transform(); });
+}
+
 UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel& panel, const char* key, int minCost,
-                           int factor) {
+                           int factor, GameObject& building) {
     auto* u = on.AddComponent<UpgradeableObject>([&](UpgradeableObject& x) {
         x._minUpgradeCost = minCost;
         x._upgradeCostFactor = factor;
@@ -84,6 +90,9 @@ UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel
     });
     panel.button->onClick.AddListener([u = Ref<UpgradeableObject>(u)] {
         if (u) u->TryUpgrade();
+    });
+    u->onUpgrade.AddListener([k = Ref<Celebration>(Celebrate(on, building))] {
+        if (k) k->Play();
     });
     return u;
 }
@@ -100,7 +109,7 @@ House* BuildHouse(MeadowContext& c) {
     BuildingPanel panel = BuildBuildingPanel(c.menus, "House Panel", "HOUSE", palette::kCoral, "GROW");
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral, box);
-    UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor);
+    UpgradeableObject* upgrade = Upgrade(c, *zone, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor, *building);
 
     // The house view: placed by the level. With the land growing by f of its smallest size
     // per level, the point A (1 + f L) would keep the whole meadow in the same framing, but
@@ -149,7 +158,7 @@ void BuildShavingMachine(MeadowContext& c) {
     BoxCollider* box = nullptr;
     GameObject* zone = MakeZone(c, "Shaving Machine Zone", layout::kShavingMachineX, palette::kSkyBlue, box);
     UpgradeableObject* upgrade =
-        Upgrade(c, *zone, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor);
+        Upgrade(c, *zone, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor, *building);
     c.shavingMachine = zone->AddComponent<ShavingMachine>([&](ShavingMachine& m) {
         m._collider = box;
         m._mask = LayerSet::Of(layers::kShepherd);
@@ -333,8 +342,13 @@ void BuildSheepStore(MeadowContext& c) {
         s._costText = panel.cost;
         s._sheepSpawnPoint = spawn;
     });
-    panel.button->onClick.AddListener([s = Ref<SheepStore>(store)] {
-        if (s) s->OnSheepBuyButton();
+    // A sheep bought (the herd grows) celebrates at the store.
+    panel.button->onClick.AddListener([s = Ref<SheepStore>(store), k = Ref<Celebration>(Celebrate(*zone, *building)),
+                                       herd = Ref<SheepManager>(c.scene.FindFirstObjectOfType<SheepManager>())] {
+        if (!s) return;
+        const int before = herd ? herd->SheepCount() : 0;
+        s->OnSheepBuyButton();
+        if (k && herd && herd->SheepCount() > before) k->Play();
     });
     ShowWhileInside(c, *store, panel.display);
 }

@@ -58,11 +58,12 @@ TEST(MeadowTouchTest, APressOnAButtonIsTheButtonsAloneAndTheMeadowStillSteers) {
         const char* what;
         const char* panel;
         const char* zoneName;
+        bool celebrates;
     };
-    const std::vector<Case> cases = {{"buy a sheep", "Sheep Store Panel", "Sheep Store Zone"},
-                                     {"sell wool", "Wool Store Panel", "Wool Store Zone"},
-                                     {"grow the house", "House Panel", "House Zone"},
-                                     {"upgrade the machine", "Shaving Machine Panel", "Shaving Machine Zone"}};
+    const std::vector<Case> cases = {{"buy a sheep", "Sheep Store Panel", "Sheep Store Zone", true},
+                                     {"sell wool", "Wool Store Panel", "Wool Store Zone", false},
+                                     {"grow the house", "House Panel", "House Zone", true},
+                                     {"upgrade the machine", "Shaving Machine Panel", "Shaving Machine Zone", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MeadowWorld m([](SaveStore& s) {
@@ -108,6 +109,12 @@ TEST(MeadowTouchTest, APressOnAButtonIsTheButtonsAloneAndTheMeadowStillSteers) {
         EXPECT_TRUE(Shown(m, c.panel));
         EXPECT_TRUE(m.shepherd().coinDisplay->value() != coins || m.shepherd().woolDisplay->value() != wool)
             << "the button did its work";
+        // A purchase or an upgrade celebrates once, with the success buzz; a sale does not.
+        auto* party = zone->GetComponent<Celebration>();
+        EXPECT_EQ(party != nullptr, c.celebrates);
+        if (party) {
+            EXPECT_EQ(party->played(), 1);
+        }
 
         // The same press on the meadow walks him.
         const Vec3 still = m.shepherdAt();
