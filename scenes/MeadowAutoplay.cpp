@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/core/Screen.h"
 #include "engine/input/ScriptedInput.h"
@@ -44,6 +45,8 @@ constexpr int kZonePatience = 60 * 3;
 constexpr float kLagMetres = 5.f;
 constexpr int kMostWaitPerTarget = 60 * 3;
 constexpr float kFenceMargin = 1.2f;
+// A finger rests on a button for a tenth of a second or more before it lifts.
+constexpr int kTapFrames = 7;
 
 Button* ButtonUnder(const Ref<CanvasGroup>& group) {
     return group ? group->gameObject().GetComponentInChildren<Button>(true) : nullptr;
@@ -173,8 +176,8 @@ void MeadowAutoplay::Tap(Vec2 screenPoint) {
     Lift();
     const int f = std::max(_script->frame(), _busyUntil);
     _script->PointerDown(f, screenPoint);
-    _script->PointerUp(f + 1, screenPoint);
-    _busyUntil = f + 6;
+    _script->PointerUp(f + kTapFrames, screenPoint);
+    _busyUntil = f + kTapFrames + 5;
 }
 
 bool MeadowAutoplay::WalkTo(Vec3 target, float near) {
@@ -205,8 +208,14 @@ void MeadowAutoplay::Update() {
     }
     if (ui && ui->endGameMenu && ui->endGameMenu->gameObject().activeInHierarchy()) {
         // A day that ended is played again.
-        if (Button* again = ui->endGameMenu->gameObject().GetComponentInChildren<Button>())
-            Tap(RectTransform::Of(again->gameObject()).screenRect().center());
+        // The card's button, not the shade under it that only keeps touches off the meadow.
+        std::vector<Button*> buttons;
+        ui->endGameMenu->gameObject().GetComponentsInChildren<Button>(buttons);
+        for (Button* again : buttons)
+            if (again->onClick.listenerCount() > 0) {
+                Tap(RectTransform::Of(again->gameObject()).screenRect().center());
+                break;
+            }
         return;
     }
     if (!_vibrationDone && _vibrationButton && _vibrationButton->gameObject().activeInHierarchy()) {

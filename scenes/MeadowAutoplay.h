@@ -42,7 +42,7 @@ private:
     // Steering: the finger goes down at the middle of the screen and is pushed toward `dir`.
     void Steer(Vec2 dir);
     void Lift();
-    // Down on the next frame, up on the one after.
+    // Down on the next free frame and up again over 0.1 s later, as a finger taps.
     void Tap(Vec2 screenPoint);
     // Walks to `target`; true once there (the finger is lifted then).
     bool WalkTo(Vec3 target, float near);

@@ -1,4 +1,5 @@
 // The buildings along the meadow's far edge, each with its zone, its panel and its numbers.
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "src/grass/GeometryGrassPainter.h"
 #include "src/grass/GrassComputeRenderer.h"
 #include "src/grass/NoGrassCircle.h"
+#include "src/herd/SheepManager.h"
 #include "src/herd/SheepStore.h"
 #include "src/land/House.h"
 #include "src/misc/RandomScale.h"
@@ -42,22 +44,15 @@ namespace meadow {
 
 namespace {
 
-// The panel shows while the shepherd stands in the zone; an upgrade on it weighs the coins
-// afresh each time, since they changed elsewhere.
-void ShowWhileInside(Interactable& zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr) {
-    Ref<DisplayBase> p(panel);
-    zone.onActorEnter.AddListener([p, u = Ref<UpgradeableObject>(upgrade)] {
-        if (p) p->Show();
-        if (u) u->CanUpgrade();
-    });
-    zone.onActorExit.AddListener([p] {
-        if (p) p->Hide();
-    });
+// The panel shows while the shepherd stands in the zone.
+void ShowWhileInside(MeadowContext& c, Interactable& zone, DisplayBase* panel, UpgradeableObject* upgrade = nullptr) {
+    c.panels->Add(&zone, panel, upgrade);
 }
 
 // A pad on the grass in front of a building: the trigger box the shepherd walks into, a
 // bare circle, and a coloured ring that says "stand here".
 struct Zone {
+    MeadowContext* context = nullptr;
     GameObject* object = nullptr;
     BoxCollider* box = nullptr;
 
@@ -70,13 +65,14 @@ struct Zone {
             x._mask = LayerSet::Of(layers::kShepherd);
             wire(x);
         });
-        ShowWhileInside(*part, panel.display, upgrade);
+        ShowWhileInside(*context, *part, panel.display, upgrade);
         return part;
     }
 };
 
 Zone MakeZone(MeadowContext& c, const char* name, float x, Rgba colour) {
     Zone zone;
+    zone.context = &c;
     zone.object = c.scene.CreateObject(name);
     zone.object->transform().SetPosition({x, 0.f, layout::kZoneZ});
     zone.box = zone.object->AddComponent<BoxCollider>([](BoxCollider& b) {
@@ -99,8 +95,13 @@ GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
     return go;
 }
 
+// An upgrade or a purchase at `building` celebrates.
+Celebration* Celebrate(GameObject& on, GameObject& building) {
+    return on.AddComponent<Celebration>([&](Celebration& k) { k.building = &building.transform(); });
+}
+
 UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel& panel, const char* key, int minCost,
-                           int factor, int maxLevel = std::numeric_limits<int>::max()) {
+                           int factor, GameObject& building, int maxLevel = std::numeric_limits<int>::max()) {
     auto* u = on.AddComponent<UpgradeableObject>([&](UpgradeableObject& x) {
         x._maxLevel = maxLevel;
         x._minUpgradeCost = minCost;
@@ -114,6 +115,9 @@ UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel
     panel.button->onClick.AddListener([u = Ref<UpgradeableObject>(u)] {
         if (u) u->TryUpgrade();
     });
+    u->onUpgrade.AddListener([k = Ref<Celebration>(Celebrate(on, building))] {
+        if (k) k->Play();
+    });
     return u;
 }
 
@@ -123,19 +127,22 @@ House* BuildHouse(MeadowContext& c) {
     const auto& t = c.tuning.house;
     GameObject* building = Building(c, "House", {layout::kHouseX, 0.f, layout::kBuildingZ + 0.6f});
     BuildHouseLook(c.scene, &building->transform(), c.materials);
-    BuildWorldSign(c.scene, "House Sign", building->transform().position() + Vec3(0.f, 6.f, 0.f), "HOUSE",
+    BuildWorldSign(c.scene, "House Sign", building->transform().position() + Vec3(0.f, 5.3f, 0.f), "HOUSE",
                    palette::kCoral, 300.f);
 
-    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "House Panel", "HOUSE", palette::kCoral, "GROW");
+    BuildingPanel panel = BuildBuildingPanel(c.menus, "House Panel", "HOUSE", palette::kCoral, "GROW");
     Zone zone = MakeZone(c, "House Zone", layout::kHouseX, palette::kCoral);
     UpgradeableObject* upgrade = Upgrade(c, *zone.object, panel, "house_level", t.minUpgradeCost, t.upgradeCostFactor,
-                                         c.tuning.HouseLevelCeiling());
+                                         *building, c.tuning.HouseLevelCeiling());
 
-    // The house view: placed by the level so the whole meadow fits. With the land growing by
-    // f of its smallest size per level, the point A (1 + f L) keeps the same framing, and the
-    // house's rule min + (max - min)(L + 1) / 50 gives it with these two poses.
+    // The house view: placed by the level. With the land growing by f of its smallest size
+    // per level, the point A (1 + f L) would keep the whole meadow in the same framing, but
+    // by level 7 the sheep would be specks. It backs off at most half as fast, and no further
+    // than twice the first distance by the last level, so the herd and the signs stay
+    // readable and the far corners of a large meadow go past the edges. The house's rule
+    // min + (max - min)(L + 1) / 50 gives A (1 + g L) with these two poses.
     const Vec3 view = c.tuning.camera.offset.normalized();
-    const float f = t.landUpgradeFactor;
+    const float f = std::min(t.landUpgradeFactor * 0.5f, 1.f / 49.f);
     const Vec3 centre{0.f, 0.f, -t.minLandSize.y * 0.5f};
     const float distance = 1.95f * std::max(t.minLandSize.x, t.minLandSize.y * 0.8f);
     const Vec3 a = centre + view * distance;
@@ -167,10 +174,10 @@ void BuildShavingMachine(MeadowContext& c) {
     full->transform().parent()->gameObject().SetActive(false);
 
     BuildingPanel panel =
-        BuildBuildingPanel(*c.menus.canvas, "Shaving Machine Panel", "SHAVING MACHINE", palette::kSkyBlue, "UPGRADE");
+        BuildBuildingPanel(c.menus, "Shaving Machine Panel", "SHAVING MACHINE", palette::kSkyBlue, "UPGRADE");
     Zone zone = MakeZone(c, "Shaving Machine Zone", layout::kShavingMachineX, palette::kSkyBlue);
     UpgradeableObject* upgrade =
-        Upgrade(c, *zone.object, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor);
+        Upgrade(c, *zone.object, panel, "shaving_machine_level", t.minUpgradeCost, t.upgradeCostFactor, *building);
     c.shavingMachine = zone.Add<ShavingMachine>(panel, upgrade, [&](ShavingMachine& m) {
         m._minWoolCapacity = t.minWoolCapacity;
         m._woolCapacityFactor = t.woolCapacityFactor;
@@ -298,7 +305,7 @@ void BuildWoolStore(MeadowContext& c) {
     GameObject* goldStack = MakeModel(c.scene, "Gold Stack", gold, c.materials.lit, &building->transform(),
                                       {0.9f, 1.2f, -0.3f});
 
-    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Wool Store Panel", "WOOL STORE", palette::kLavender, "SELL");
+    BuildingPanel panel = BuildBuildingPanel(c.menus, "Wool Store Panel", "WOOL STORE", palette::kLavender, "SELL");
     // The store writes the bare amount; the line says what it counts.
     RectTransform& amount = RectTransform::Of(panel.info->gameObject());
     amount.SetAnchoredPosition(amount.anchoredPosition() + Vec2(82.f, 0.f));
@@ -306,7 +313,7 @@ void BuildWoolStore(MeadowContext& c) {
     panel.info->alignment = TextAnchor::MiddleLeft;
     panel.info->fontSize = 36.f;
     Text* what = UiFactory::CreateText(*panel.info->transform().parent(), "Wool Label",
-                                       amount.anchoredPosition() - Vec2(180.f, 0.f), {160.f, 60.f}, "WOOL :", 28.f,
+                                       amount.anchoredPosition() - Vec2(192.f, 0.f), {160.f, 60.f}, "WOOL :", 28.f,
                                        TextAnchor::MiddleRight);
     what->bold = true;
     what->color = panel.info->color;
@@ -334,7 +341,7 @@ void BuildSheepStore(MeadowContext& c) {
     spawn->SetLocalPosition({0.f, 2.f, -1.2f});
     spawn->SetLocalRotation(Quat::LookRotation(Vec3(0.f, 0.8f, -1.f).normalized(), Vec3::up()));
 
-    BuildingPanel panel = BuildBuildingPanel(*c.menus.canvas, "Sheep Store Panel", "SHEEP STORE", palette::kTeal, "BUY");
+    BuildingPanel panel = BuildBuildingPanel(c.menus, "Sheep Store Panel", "SHEEP STORE", palette::kTeal, "BUY");
     panel.info->SetText("A new sheep for the herd");
     Zone zone = MakeZone(c, "Sheep Store Zone", layout::kSheepStoreX, palette::kTeal);
     auto* store = zone.Add<SheepStore>(panel, nullptr, [&](SheepStore& s) {
@@ -344,8 +351,13 @@ void BuildSheepStore(MeadowContext& c) {
         s._costText = panel.cost;
         s._sheepSpawnPoint = spawn;
     });
-    panel.button->onClick.AddListener([s = Ref<SheepStore>(store)] {
-        if (s) s->OnSheepBuyButton();
+    // A sheep bought (the herd grows) celebrates at the store.
+    panel.button->onClick.AddListener([s = Ref<SheepStore>(store), k = Ref<Celebration>(Celebrate(*zone.object, *building)),
+                                       herd = Ref<SheepManager>(c.scene.FindFirstObjectOfType<SheepManager>())] {
+        if (!s) return;
+        const int before = herd ? herd->SheepCount() : 0;
+        s->OnSheepBuyButton();
+        if (k && herd && herd->SheepCount() > before) k->Play();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/app/AppOptions.h"
 #include "engine/app/Application.h"
 #include "engine/app/SessionRecord.h"
+#include "scenes/MeadowScene.h"
 #include "scenes/MeadowTuning.h"
 #include "scenes/SceneCatalog.h"
 
@@ -16,6 +17,7 @@ namespace meadow {
 namespace {
 // The name a session record keeps the tuning file under.
 constexpr const char* kRecordedTuning = "tuning";
+const char* const kFpsUsage = "  --fps                 show the frame rate in the top-left corner\n";
 } // namespace
 
 std::unique_ptr<Application> PrepareMeadow(std::vector<std::string> args, std::ostream& out, std::ostream& err,
@@ -24,6 +26,16 @@ std::unique_ptr<Application> PrepareMeadow(std::vector<std::string> args, std::o
     // Registered first, so the command line's scene is checked with every other option.
     RegisterScenes();
     std::string error;
+    // The frame-rate overlay is the game's own option; the shell never sees it.
+    bool fps = false;
+    for (auto it = args.begin(); it != args.end();) {
+        if (*it == "--fps") {
+            fps = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::filesystem::path tuningPath;
     const bool tuningOption = MeadowTuning::TakeOption(args, tuningPath, error);
     auto options = tuningOption ? AppOptions::Parse(args, error) : std::nullopt;
@@ -32,11 +44,11 @@ std::unique_ptr<Application> PrepareMeadow(std::vector<std::string> args, std::o
         options.reset();
     }
     if (!options) {
-        err << "meadow: " << error << "\n" << AppOptions::Usage(MeadowTuning::OptionUsage());
+        err << "meadow: " << error << "\n" << AppOptions::Usage(std::string(MeadowTuning::OptionUsage()) + kFpsUsage);
         return nullptr;
     }
     if (options->help) {
-        out << AppOptions::Usage(MeadowTuning::OptionUsage());
+        out << AppOptions::Usage(std::string(MeadowTuning::OptionUsage()) + kFpsUsage);
         status = 0;
         return nullptr;
     }
@@ -71,6 +83,7 @@ std::unique_ptr<Application> PrepareMeadow(std::vector<std::string> args, std::o
         return nullptr;
     }
     MeadowTuning::SetCurrent(*tuning);
+    SetMeadowFrameRateOverlay(fps);
     auto app = std::make_unique<Application>(*options);
     if (replay) app->SetReplay(std::move(replay));
     if (!options->recordPath.empty()) app->AddRecordedFile(kRecordedTuning, std::move(tuningText));

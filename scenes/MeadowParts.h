@@ -12,6 +12,7 @@ class FenceGenerator;
 class GrassField;
 class House;
 class MeadowPrefabs;
+class PanelKeeper;
 class Prefab;
 class Scene;
 class ShavingMachine;
@@ -39,7 +40,7 @@ inline constexpr float kSheepStoreX = -2.5f;
 inline constexpr float kShavingMachineX = 1.5f;
 inline constexpr float kSuckerX = 4.8f;
 inline constexpr float kWoolStoreX = 7.5f;
-inline constexpr Vec3 kWasher{-12.f, 0.f, 1.2f};
+inline constexpr Vec3 kWasher{-10.8f, 0.f, 1.4f};
 inline constexpr Vec3 kShepherdStart{0.f, 0.f, -6.f};
 inline constexpr Vec3 kHerdSpawn{0.f, 0.f, -11.f};
 } // namespace layout
@@ -49,6 +50,7 @@ struct MeadowContext {
     const MeadowTuning& tuning;
     MeadowMaterials materials;
     MeadowPrefabs* prefabs = nullptr;
+    PanelKeeper* panels = nullptr;
     MeadowMenus menus;
     CameraFollow* follow = nullptr;
     Shepherd* shepherd = nullptr;

@@ -104,6 +104,7 @@ private:
         j["upgrades"] = t.upgrades;
         j["firstShearSeconds"] = OrNull(t.firstShearSeconds);
         j["firstUpgradeSeconds"] = OrNull(t.firstUpgradeSeconds);
+        j["firstPurchaseSeconds"] = OrNull(t.firstPurchaseSeconds);
         j["startingCoins"] = RunStart().coins;
         j["startingWool"] = RunStart().wool;
     }

@@ -24,9 +24,11 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "scenes/MeadowBehaviours.h"
+#include "scenes/MeadowGuide.h"
 #include "scenes/MeadowParts.h"
 #include "scenes/MeadowSound.h"
 #include "scenes/MeadowTuning.h"
+#include "src/camera/CameraFit.h"
 #include "src/camera/CameraFollow.h"
 #include "src/camera/CameraTools.h"
 #include "src/feedback/FeedbackManager.h"
@@ -45,16 +47,25 @@
 #include "src/herd/SheepManager.h"
 #include "src/land/FenceGenerator.h"
 #include "src/land/House.h"
+#include "src/misc/FPSDisplay.h"
 #include "src/misc/GCCollectCall.h"
 #include "src/misc/HapticManager.h"
 #include "src/player/AgentMovement.h"
 #include "src/player/DesktopSteering.h"
 #include "src/player/Joystick.h"
 #include "src/player/Shepherd.h"
+#include "src/herd/DummySheep.h"
+#include "src/herd/SheepStore.h"
+#include "src/wool/ShavingMachine.h"
+#include "src/wool/SheepSucker.h"
+#include "src/wool/WoolStore.h"
 
 namespace meadow {
 
 namespace {
+
+constexpr float kLookAhead = 3.f;
+bool gFrameRateOverlay = false;
 
 void SetUpWorld(MeadowContext& c) {
     Scene& scene = c.scene;
@@ -87,6 +98,7 @@ void SetUpWorld(MeadowContext& c) {
         l.shadowDistance = 45.f;
     });
     c.prefabs = scene.CreateObject("Meadow Prefabs")->AddComponent<MeadowPrefabs>();
+    c.panels = scene.CreateObject("Panels")->AddComponent<PanelKeeper>();
 }
 
 void BuildCamera(MeadowContext& c) {
@@ -95,8 +107,10 @@ void BuildCamera(MeadowContext& c) {
     cam->tag = "MainCamera";
     // Looking along world +z with no turn about the vertical, so the stick's up is the
     // meadow's +z.
+    // It looks a little ahead of the shepherd, so the signs over the buildings come down the
+    // screen, clear of the counters.
     cam->transform().SetPosition(layout::kShepherdStart + t.offset);
-    cam->transform().SetRotation(Quat::LookRotation(-t.offset, Vec3::up()));
+    cam->transform().SetRotation(Quat::LookRotation(-t.offset + Vec3(0.f, 0.f, kLookAhead), Vec3::up()));
     cam->AddComponent<Camera>([&](Camera& k) {
         k.fieldOfView = t.fieldOfView;
         k.backgroundColor = palette::kSky;
@@ -199,6 +213,9 @@ void BuildShepherd(MeadowContext& c, Joystick* joystick) {
             if (m) m->Move(v);
         });
     c.rewardTarget = look.hand;
+    // Coins and wool he earns fly from him into their counters.
+    for (NumberDisplay* counter : {c.menus.coins, c.menus.wool})
+        if (auto* pulse = counter->gameObject().GetComponent<CounterPulse>()) pulse->source = &go->transform();
 
     // The herd walks to a point behind him, pushed further back as the herd grows.
     GameObject* point = scene.CreateObject("Following Point", &go->transform());
@@ -288,6 +305,8 @@ void BuildFeedback(MeadowContext& c) {
     const Prefab* floating = c.prefabs->Add(std::make_unique<Prefab>("Floating Text", [t](GameObject& root) {
         Canvas* canvas = UiFactory::CreateWorldCanvas(root.scene(), "Label", Vec3::zero(), {300.f, 100.f}, 0.012f,
                                                       &root.transform());
+        // Over the world, so the shepherd's hat never hides the reward.
+        canvas->drawOverScene = true;
         Image* icon = UiFactory::CreateImage(canvas->transform(), "Icon", {-70.f, 0.f}, {84.f, 84.f}, Rgba::white());
         Text* text = UiFactory::CreateText(canvas->transform(), "Value", {40.f, 0.f}, {200.f, 100.f}, "", 76.f,
                                            TextAnchor::MiddleLeft);
@@ -339,8 +358,53 @@ void BuildGame(MeadowContext& c, House* house) {
     m.vibration->onClick.AddListener([h = Ref<HapticManager>(haptics)] {
         if (h) h->ToggleOnOff();
     });
-    game->AddComponent<TapToPlay>([&](TapToPlay& t) { t.menu = m.mainMenu; });
+    auto* title = game->AddComponent<TapToPlay>([&](TapToPlay& t) { t.menu = m.mainMenu; });
+    m.title->onClick.AddListener([t = Ref<TapToPlay>(title)] {
+        if (t) t->Play();
+    });
+    auto* pause = game->AddComponent<PauseOnBack>([&](PauseOnBack& p) { p.menu = m.pauseMenu; });
+    c.panels->covers.push_back(m.pauseMenu);
+    m.resume->onClick.AddListener([p = Ref<PauseOnBack>(pause)] {
+        if (p) p->Resume();
+    });
+    auto* summary = game->AddComponent<DaySummary>([&](DaySummary& d) { d.text = m.summary; });
     game->AddComponent<GCCollectCall>();
+
+    game->AddComponent<KeepHerdInside>([&](KeepHerdInside& k) {
+        k.herd = scene.FindFirstObjectOfType<SheepManager>();
+        k.house = house;
+    });
+
+    // The first day's guide: an arrow on the grass beside the shepherd.
+    MeshBuilder arrowShape;
+    arrowShape.AddBox({0.f, 0.f, -0.35f}, {0.32f, 0.12f, 0.9f}, palette::kSunny);
+    arrowShape.AddCone({0.f, 0.f, 0.35f}, 0.45f, 0.7f, palette::kSunny, Quat::FromToRotation(Vec3::up(), Vec3::forward()));
+    GameObject* arrow = MakeModel(scene, "Guide Arrow", arrowShape, c.materials.litNoShadow, nullptr);
+    arrow->SetActive(false);
+    game->AddComponent<MeadowGuide>([&](MeadowGuide& g) {
+        g.shepherd = c.shepherd;
+        g.arrow = arrow;
+        g.sucker = scene.FindFirstObjectOfType<SheepSucker>();
+        g.machine = c.shavingMachine;
+        g.woolStore = scene.FindFirstObjectOfType<WoolStore>();
+        g.sheepStore = scene.FindFirstObjectOfType<SheepStore>();
+        g.house = house;
+        g.startingSheep = c.tuning.start.sheep;
+    });
+
+    // After the follow camera on the same object, so it fits the pose the follow just set.
+    c.follow->gameObject().AddComponent<CameraFit>([&](CameraFit& f) {
+        f.camera = c.follow->gameObject().GetComponent<Camera>();
+        f.follow = c.follow;
+        f.fieldOfView = c.tuning.camera.fieldOfView;
+        f.bounds = [h = Ref<House>(house)](Vec2& lo, Vec2& hi) {
+            if (!h) return false;
+            const Vec2 land = h->landSize();
+            lo = {-land.x * 0.5f, -land.y};
+            hi = {land.x * 0.5f, 0.f};
+            return land.x > 0.f && land.y > 0.f;
+        };
+    });
 
     GameObject* spawn = scene.CreateObject("Herd Spawn Point");
     spawn->transform().SetPosition(layout::kHerdSpawn);
@@ -349,6 +413,12 @@ void BuildGame(MeadowContext& c, House* house) {
         g.shepherd = c.shepherd;
         g._sheepSpawnPoint = &spawn->transform();
         g._house = house;
+    });
+    manager->onGameStart.AddListener([d = Ref<DaySummary>(summary)] {
+        if (d) d->BeginDay();
+    });
+    manager->onGameEnd.AddListener([d = Ref<DaySummary>(summary)] {
+        if (d) d->EndDay();
     });
     m.endDay->onClick.AddListener([g = Ref<GameManager>(manager)] {
         if (g) g->EndGame(true);
@@ -367,6 +437,8 @@ void TuneBlades(BladeRenderer& r, const MeadowTuning& tuning, float heightScale)
     r.grassRandomHeight = g.randomHeight;
     r.windSpeed = g.windSpeed;
     r.windStrength = g.windStrength;
+    // The tuned colours replace the material's own only with the override on.
+    r.overrideMaterial = true;
     r.topColor = g.topColor;
     r.baseColor = g.baseColor;
 }
@@ -392,6 +464,9 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     // the first frame.
     BuildMeadowSound(scene, c.menus);
     BuildGame(c, house);
+    if (gFrameRateOverlay) scene.CreateObject("Frame Rate")->AddComponent<FPSDisplay>();
 }
+
+void SetMeadowFrameRateOverlay(bool on) { gFrameRateOverlay = on; }
 
 } // namespace meadow

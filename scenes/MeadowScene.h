@@ -10,4 +10,7 @@ struct MeadowTuning;
 // the menus, the follow camera and the reward effects, all numbers from `tuning`.
 void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning);
 
+// Whether the meadows built from now on show the frame-rate overlay (the game's --fps).
+void SetMeadowFrameRateOverlay(bool on);
+
 } // namespace meadow

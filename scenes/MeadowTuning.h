@@ -53,13 +53,13 @@ struct MeadowTuning {
     struct ShavingMachine {
         int minWoolCapacity = 20;
         int woolCapacityFactor = 10;
-        int minUpgradeCost = 45;
+        int minUpgradeCost = 30;
         int upgradeCostFactor = 25;
         float stackHeight = 4.f;  // the wool stack's height when full
     } shavingMachine;
 
     struct WoolStore {
-        float woolCost = 1.5f;  // coins per unit of wool
+        float woolCost = 2.f;  // coins per unit of wool
     } woolStore;
 
     struct Sucker {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/SceneManager.h"
 #include "engine/core/Random.h"
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider2D.h"
@@ -145,6 +146,13 @@ public:
     void Lose() { End(losePanel); }
 
     void Update() override {
+        // Once the level is over, a tap plays it again, as Space does; a moment first, so the
+        // tap that was leading the flock in does not skip the ending.
+        if (_over) {
+            _overFor += Time::unscaledDeltaTime();
+            if (_overFor >= kRestartDelay && Input::GetPointerDown())
+                SceneManager::LoadScene(SceneManager::activeSceneIndex());
+        }
         if (!penLabel || !pen) return;
         const int inPen = std::min(pen->lastCount(), kSheepToWin + 1);
         if (inPen == _shown) return;
@@ -160,7 +168,9 @@ private:
         if (panel) panel->Show();
         if (walk) walk->SetEnabled(false);
     }
+    static constexpr float kRestartDelay = 0.5f;
     bool _over = false;
+    float _overFor = 0.f;
     int _shown = -1;
 };
 
@@ -438,9 +448,9 @@ void BuildPrototypeScene(Scene& scene) {
     controls->color = Rgba::white();
 
     DisplayBase* win = Panel(*canvas, "Win Panel", {0.16f, 0.55f, 0.22f, 0.92f},
-                             "<b>THE FLOCK IS HOME!</b>\n<size=52>You win</size>", "Press Space to play again");
+                             "<b>THE FLOCK IS HOME!</b>\n<size=52>You win</size>", "Tap or press Space to play again");
     DisplayBase* lose = Panel(*canvas, "Lose Panel", {0.62f, 0.14f, 0.1f, 0.92f},
-                              "<b>A WOLF GOT A SHEEP!</b>\n<size=52>You lose</size>", "Press Space to try again");
+                              "<b>A WOLF GOT A SHEEP!</b>\n<size=52>You lose</size>", "Tap or press Space to try again");
 
     GameObject* level = scene.CreateObject("Level");
     auto* panels = level->AddComponent<LevelPanels>([&](LevelPanels& p) {

@@ -25,6 +25,9 @@ public:
 
     // Set by the scene
     GameEvent onClick;
+    // A tap that would have been a click but for the button not being interactable (a
+    // greyed-out price the player cannot pay yet), so the game can answer it.
+    GameEvent onRefusedClick;
     bool interactable = true;
     // The graphic tinted by state; the graphic on the same object when left empty.
     Ref<Graphic> targetGraphic;

@@ -29,6 +29,9 @@ public:
     float matchWidthOrHeight = 0.f;
     // World space: turned every frame to the camera's rotation.
     bool faceCamera = true;
+    // World space: drawn over the 3D scene instead of hidden behind nearer geometry (labels
+    // that must stay readable); still placed and sized by the camera, and under the overlays.
+    bool drawOverScene = false;
 
     // Pixels per canvas unit on the current screen (1 for world-space canvases).
     float scaleFactor() const;

@@ -31,11 +31,28 @@ const TextLayout& Text::LayoutResolved() { return LayoutFor(rectTransform().reso
 
 const TextLayout& Text::LayoutFor(Vec2 size) {
     const TextSettings s = settings();
-    if (_builds == 0 || size.x != _laidSize.x || size.y != _laidSize.y || !(s == _laidSettings) || text != _laidText) {
-        _layout.Build(text, s, size);
+    if (_builds == 0 || size.x != _laidSize.x || size.y != _laidSize.y || !(s == _laidSettings) || text != _laidText ||
+        shrinkToFit != _laidShrink || minFontSize != _laidMin) {
+        TextSettings fit = s;
+        _layout.Build(text, fit, size);
+        // The laid-out size scales with the font size, so one ratio nearly fits; a few more
+        // steps take up what glyph rounding leaves over.
+        const float floor = std::min(std::max(0.f, minFontSize), s.fontSize);
+        for (int step = 0; shrinkToFit && step < 4 && fit.fontSize > floor; ++step) {
+            const Vec2 content = _layout.contentSize();
+            const bool lost = fit.truncate && _layout.truncated();
+            if (!lost && content.x <= size.x + 1e-3f && content.y <= size.y + 1e-3f) break;
+            float k = 0.95f;
+            if (content.x > 0.f && content.y > 0.f) k = std::min({size.x / content.x, size.y / content.y, 0.98f});
+            fit.fontSize = std::max(floor, fit.fontSize * std::max(k, 0.05f));
+            _layout.Build(text, fit, size);
+        }
+        _fittedSize = fit.fontSize;
         _laidText = text;
         _laidSettings = s;
         _laidSize = size;
+        _laidShrink = shrinkToFit;
+        _laidMin = minFontSize;
         ++_builds;
     }
     return _layout;

@@ -22,9 +22,15 @@ public:
     bool wrap = true;
     bool truncate = false;
     float lineSpacing = 1.f;
+    // Shrinks the text (never below `minFontSize`) until it fits its rectangle; with `wrap`
+    // off a long number stays on one line and gets smaller instead.
+    bool shrinkToFit = false;
+    float minFontSize = 6.f;
 
     void SetText(std::string value) { text = std::move(value); }
     TextSettings settings() const;
+    // The size the text was last laid out at: `fontSize`, or less when shrunk to fit.
+    float fittedFontSize() const { return _fittedSize; }
 
     // Laid out in the element's rectangle; kept until the text, a setting or the size changes.
     const TextLayout& layout();
@@ -57,6 +63,9 @@ private:
     TextSettings _laidSettings;
     Vec2 _laidSize{-1.f, -1.f};
     int _builds = 0;
+    float _fittedSize = 0.f;
+    bool _laidShrink = false;
+    float _laidMin = 0.f;
 };
 
 } // namespace meadow

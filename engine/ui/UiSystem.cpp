@@ -191,15 +191,18 @@ void UiSystem::HandlePointer() {
     Button* over = ButtonAbove(RaycastFresh(p));
     if (Input::GetPointerDown()) _pressed = over;
     Button* clicked = nullptr;
+    Button* refused = nullptr;
     if (Input::GetPointerUp()) {
         Button* pressed = _pressed.get();
-        if (pressed && pressed == over && pressed->isActiveAndEnabled() && pressed->IsInteractable()) clicked = pressed;
+        if (pressed && pressed == over && pressed->isActiveAndEnabled())
+            (pressed->IsInteractable() ? clicked : refused) = pressed;
         _pressed = nullptr;
     }
     Button* held = Input::GetPointer() ? _pressed.get() : nullptr;
     for (Button* b : _buttons) b->SetPointerState(b == over, b == held);
     // Last: a listener may load a scene or destroy the button.
     if (clicked) clicked->onClick.Invoke();
+    if (refused) refused->onRefusedClick.Invoke();
 }
 
 void UiSystem::PostUpdate(float) {
@@ -281,7 +284,8 @@ void UiSystem::Render() {
     // Kept between frames, so a steady frame allocates nothing here.
     thread_local std::vector<UiRenderer::Layer> layers;
     layers.clear();
-    for (const Root& r : _roots) layers.push_back({r.world ? _view.projection * _view.view : overlay, r.world});
+    for (const Root& r : _roots)
+        layers.push_back({r.world ? _view.projection * _view.view : overlay, r.world && !r.canvas->drawOverScene});
     layers.push_back({overlay, false});  // immediate-mode labels
     _renderer->Draw(_mesh, layers, *_atlas, Screen::width(), Screen::height());
     _drawCalls = _renderer->drawCalls();

@@ -30,6 +30,7 @@ void GameStats::WoolSold(int wool, int coins) {
 void GameStats::SheepBought(int cost) {
     ++T().sheepBought;
     T().coinsSpent += cost;
+    if (!T().firstPurchaseSeconds) T().firstPurchaseSeconds = Time::timeAsDouble();
 }
 
 void GameStats::Upgraded(int cost) {

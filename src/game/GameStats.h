@@ -5,7 +5,8 @@
 namespace meadow {
 
 // The run's tallies of play: sheep shorn, wool collected and sold, coins earned and spent,
-// sheep bought, upgrades, and when the first shear and the first upgrade happened (game
+// sheep bought, upgrades, and when the first shear, the first sheep bought and the first upgrade
+// happened (game
 // time). Each class bumps them where its event happens; nothing reads them in play. They are
 // the run's, not the save's: a run counts from zero, across scene reloads.
 class GameStats {
@@ -20,6 +21,8 @@ public:
         std::int64_t upgrades = 0;
         std::optional<double> firstShearSeconds;
         std::optional<double> firstUpgradeSeconds;
+        // The first sheep bought.
+        std::optional<double> firstPurchaseSeconds;
     };
 
     static const Tally& current();

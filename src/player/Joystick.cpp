@@ -5,8 +5,10 @@
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "src/core/Extensions.h"
 
 namespace meadow {
@@ -17,8 +19,20 @@ void Joystick::Start() {
     maxWidth = maxDist * static_cast<float>(Screen::width());
 }
 
+bool Joystick::PressBelongsToUi(Vec2 p) {
+    UiSystem* ui = scene().FindSystem<UiSystem>();
+    return ui && ui->ButtonAt(p) != nullptr;
+}
+
 void Joystick::Update() {
     const Vec2 p = Input::pointerPosition();
+    // A press that begins on a button is the button's from press to release: the stick
+    // neither shows nor steers for any of it.
+    if (Input::GetPointerDown()) _pressOnUi = PressBelongsToUi(p);
+    if (_pressOnUi) {
+        if (!Input::GetPointer()) _pressOnUi = false;
+        return;
+    }
     if (Input::GetPointerDown()) {
         _touchStart = p;
         onDragStart.Invoke(Vec2{});

@@ -12,7 +12,8 @@ class RectTransform;
 // The on-screen stick, drawn where the finger goes down. It reads the primary pointer once a
 // frame and publishes a steering value: in fixed mode the offset from the press point, scaled
 // to length 1 at `_maxLength` pixels; in dynamic mode only the direction, taken from an origin
-// that trails the finger so a reversal bites after at most `maxWidth` pixels.
+// that trails the finger so a reversal bites after at most `maxWidth` pixels. A press that
+// begins on a button belongs to the button for its whole length and is not steering.
 class Joystick : public Component {
 public:
     // Set by the scene
@@ -44,8 +45,10 @@ public:
 private:
     void CalculateInputMouse(Vec2 p);
     void Place(RectTransform* element, Vec2 screenPoint);
+    bool PressBelongsToUi(Vec2 screenPoint);
 
     Vec2 _touchStart{};
+    bool _pressOnUi = false;
 };
 
 }  // namespace meadow

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -52,10 +53,15 @@ TEST_F(MeadowAutoplayTest, TenMinutesBuySheepAndBothUpgradesAndTheBooksBalance) 
     EXPECT_GT(j["woolSold"].get<int>(), 0);
     EXPECT_GT(j["sheepShorn"].get<int>(), j["sheepBought"].get<int>());
 
+    // The pace of a first day: a shear within 20 s and something bought or upgraded within
+    // the first minute.
     ASSERT_TRUE(j["firstShearSeconds"].is_number());
-    EXPECT_LE(j["firstShearSeconds"].get<double>(), 60.0);
+    EXPECT_LE(j["firstShearSeconds"].get<double>(), 20.0);
     ASSERT_TRUE(j["firstUpgradeSeconds"].is_number());
+    ASSERT_TRUE(j["firstPurchaseSeconds"].is_number());
+    EXPECT_LE(std::min(j["firstUpgradeSeconds"].get<double>(), j["firstPurchaseSeconds"].get<double>()), 60.0);
     EXPECT_LE(j["firstUpgradeSeconds"].get<double>(), 300.0);
+    EXPECT_LE(j["firstPurchaseSeconds"].get<double>(), 300.0);
     for (const char* key : {"median", "p95", "max"}) EXPECT_TRUE(j["frameMs"][key].is_number()) << key;
     EXPECT_GT(j["startupMs"].get<double>(), 0.0);
 }

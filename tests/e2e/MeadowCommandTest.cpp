@@ -66,7 +66,7 @@ TEST(MeadowCommandTest, HelpListsEveryOptionAndEveryScene) {
     while (std::getline(in, line) && line.rfind("  ", 0) == 0) options += line + "\n";
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
-          "--save", "--seed", "--autoplay", "--reset-save", "--tuning", "--log-commits", "--help"})
+          "--save", "--seed", "--autoplay", "--reset-save", "--tuning", "--log-commits", "--fps", "--help"})
         EXPECT_NE(options.find("  " + std::string(option) + " "), std::string::npos) << option << " in\n" << options;
     for (const char* scene : {"meadow", "demo", "planet", "prototype"})
         EXPECT_NE(options.find(scene), std::string::npos) << scene;

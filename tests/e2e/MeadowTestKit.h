@@ -19,14 +19,16 @@
 
 namespace meadow::test {
 
-// The assembled game on a phone-shaped screen, headless, from a save prepared by `prepare`,
+// The assembled game on a phone-shaped screen (540 x 960 unless told), headless, from a save prepared by `prepare`,
 // run until the load behind the fades is done.
 struct MeadowWorld {
-    ScopedScreenSize screen{540, 960};
+    ScopedScreenSize screen;
     TestWorld w;
     InputDriver input{w};
 
-    explicit MeadowWorld(const std::function<void(SaveStore&)>& prepare = {}, const MeadowTuning& tuning = {}) {
+    explicit MeadowWorld(const std::function<void(SaveStore&)>& prepare = {}, const MeadowTuning& tuning = {},
+                         int screenWidth = 540, int screenHeight = 960)
+        : screen(screenWidth, screenHeight) {
         Joystick::moveVector = {};
         if (prepare) prepare(w.saves());
         BuildMeadowScene(w.scene(), tuning);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,13 @@ TEST(MeadowWalkTest, TheHouseZoneTakesTheCameraAndGivesItBack) {
     EXPECT_EQ(follow->target.get(), &m.shepherd().transform());
     m.w.Advance(3.0);
     EXPECT_GT((follow->transform().position() - view).magnitude(), 5.f);
-    EXPECT_LT((follow->transform().position() - (m.shepherdAt() + follow->offset)).magnitude(), 0.5f);
+    // Back on him, but held sideways where the view still ends at the fence: he stands near
+    // the meadow's left side, so the camera trails a point between him and the middle.
+    const Vec3 trailed = follow->transform().position() - follow->offset;
+    EXPECT_LT(std::fabs(trailed.z - m.shepherdAt().z), 0.5f);
+    EXPECT_LT(std::fabs(trailed.y - m.shepherdAt().y), 0.5f);
+    EXPECT_GT(trailed.x, m.shepherdAt().x + 0.5f);
+    EXPECT_LT(trailed.x, 0.f);
 }
 
 } // namespace

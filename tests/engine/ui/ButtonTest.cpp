@@ -108,15 +108,19 @@ TEST_F(ButtonTest, NoClickWhileACanvasGroupAboveIsNotInteractable) {
     auto* group = panel->AddComponent<CanvasGroup>();
     button->transform().SetParent(&panel->transform(), false);
 
+    int refusals = 0;
+    button->onRefusedClick.AddListener([&] { ++refusals; });
     group->interactable = false;
     input.Tap(centre);
     EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(refusals, 1) << "the locked button is told it was tapped";
     EXPECT_EQ(button->state(), Button::State::Disabled);
     EXPECT_EQ(ui().Raycast(centre), button->targetGraphic.get()) << "a locked button still catches the tap";
 
     group->interactable = true;
     input.Tap(centre);
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(refusals, 1) << "a click is no refusal";
 
     // Locked between press and release: the press is lost.
     input.script().PointerDown(input.script().frame(), centre);

@@ -125,6 +125,46 @@ TEST(TextLayout, ALabelLaysOutAgainOnlyWhenSomethingChanged) {
     EXPECT_GT(label->preferredSize().x, 40.f);
 }
 
+// A label set to shrink keeps its size while the text fits and otherwise gets smaller until
+// it does, on one line when it may not wrap; it never goes below its floor.
+TEST(TextLayout, AShrinkingLabelFitsItsRectangle) {
+    struct Case {
+        const char* text;
+        bool wrap;
+        float minSize;
+        bool shrinks;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"42", false, 6.f, false, true},
+        {"2147483647", false, 6.f, true, true},
+        {"-2147483648", false, 6.f, true, true},
+        {"SHAVING MACHINE", true, 6.f, true, true},
+        {"2147483647", false, 36.f, true, false},  // the floor holds even if it spills
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::TestWorld world;
+        Canvas* canvas = UiFactory::CreateCanvas(world.scene(), "Canvas");
+        Text* label = UiFactory::CreateText(canvas->transform(), "Label", {0, 0}, {100, 60}, c.text, 40.f);
+        label->wrap = c.wrap;
+        label->shrinkToFit = true;
+        label->minFontSize = c.minSize;
+        world.Step(1);
+        const TextLayout& l = label->LayoutResolved();
+        EXPECT_EQ(label->fittedFontSize() < 40.f, c.shrinks) << label->fittedFontSize();
+        EXPECT_GE(label->fittedFontSize(), c.minSize);
+        EXPECT_EQ(l.contentSize().x <= 100.f && l.contentSize().y <= 60.f, c.fits) << l.contentSize().x;
+        if (!c.wrap) {
+            EXPECT_EQ(l.lineCount(), 1);
+        }
+        if (c.fits && c.shrinks) {
+            EXPECT_GT(std::max(l.contentSize().x / 100.f, l.contentSize().y / 60.f), 0.8f) << "shrunk no further than it needs";
+        }
+        EXPECT_EQ(label->fontSize, 40.f) << "the set size is kept for when the text gets shorter";
+    }
+}
+
 } // namespace
 } // namespace meadow
 

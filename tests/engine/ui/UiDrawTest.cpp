@@ -144,6 +144,14 @@ TEST_P(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
     world.Step(1);
     EXPECT_TRUE(gl.At(120, 120).Near(0, 0, 255)) << "the overlay shows over the wall";
     EXPECT_TRUE(gl.At(80, 120).Near(255, 0, 0)) << "the board stays behind the wall";
+
+    // A world canvas set to draw over the scene (a reward label) shows through the wall, still
+    // placed and sized by the camera, and still under the overlay.
+    sign->drawOverScene = true;
+    world.Step(1);
+    EXPECT_TRUE(gl.At(80, 120).Near(0, 255, 0)) << "the board shows over the wall";
+    EXPECT_TRUE(gl.At(120, 120).Near(0, 0, 255)) << "the overlay stays on top";
+    EXPECT_TRUE(gl.At(5, 120).Near(255, 0, 0)) << "only where the board is";
 }
 
 MEADOW_ON_EACH_BACKEND(UiDrawTest);

@@ -98,6 +98,25 @@ TEST_F(PrototypeSceneTest, LeadingTheFlockUpTheMiddleIntoThePenWins) {
     EXPECT_EQ(w.sceneLoads(), std::vector<int>({3}));
 }
 
+// On a phone there is no Space: a tap on the ending plays the level again, but not a tap in
+// the first moment after it, which was still leading the flock.
+TEST_F(PrototypeSceneTest, ATapAfterTheEndingPlaysTheLevelAgain) {
+    w.Advance(2.0);
+    Hold(KeyCode::UpArrow, 1.0);
+    Hold(KeyCode::LeftArrow, 0.6);
+    // Up into the wolf, stopping the moment the level is lost.
+    ScriptedInput& s = input.script();
+    s.KeyDown(s.frame(), KeyCode::UpArrow);
+    for (int i = 0; i < 240 && !losePanel->activeSelf(); ++i) w.Step();
+    s.KeyUp(s.frame(), KeyCode::UpArrow);
+    ASSERT_TRUE(losePanel->activeSelf());
+    input.Tap({270.f, 480.f});
+    EXPECT_EQ(w.sceneLoads(), std::vector<int>{}) << "too soon after the ending";
+    w.Advance(1.0);
+    input.Tap({270.f, 480.f});
+    EXPECT_EQ(w.sceneLoads(), std::vector<int>({3}));
+}
+
 TEST_F(PrototypeSceneTest, WalkingTheFlockIntoAWolfLosesAndStopsTheShepherd) {
     w.Advance(2.0);
     Hold(KeyCode::UpArrow, 1.0);

@@ -1,0 +1,70 @@
+#include "src/camera/CameraFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Camera.h"
+#include "engine/scene/Transform.h"
+#include "src/camera/CameraFollow.h"
+
+namespace meadow {
+
+namespace {
+constexpr float kDegToRad = 3.14159265f / 180.f;
+constexpr float kFar = 1e4f;
+}  // namespace
+
+float CameraFit::FieldOfViewFor(float fov, float referenceAspect, float aspect, float maxFov) {
+    if (!(aspect > 0.f) || !(referenceAspect > 0.f) || aspect >= referenceAspect) return fov;
+    // The same half-width at a unit's distance as the reference screen has.
+    const float halfWidth = std::tan(fov * 0.5f * kDegToRad) * referenceAspect;
+    const float wanted = 2.f * std::atan(halfWidth / aspect) / kDegToRad;
+    return std::clamp(wanted, fov, std::max(fov, maxFov));
+}
+
+CameraFit::Reach CameraFit::GroundReach(Vec3 offset, Quat rotation, float fov, float aspect) {
+    const float t = std::tan(fov * 0.5f * kDegToRad);
+    auto hit = [&](float nx, float ny, bool& ok) {
+        const Vec3 dir = rotation * Vec3(nx * t * aspect, ny * t, 1.f);
+        ok = dir.y < -1e-4f && offset.y > 0.f;
+        if (!ok) return Vec2{};
+        const float s = -offset.y / dir.y;
+        return Vec2{offset.x + dir.x * s, offset.z + dir.z * s};
+    };
+    Reach r;
+    bool ok = false;
+    const Vec2 left = hit(-1.f, 0.f, ok);
+    r.left = ok ? left.x : -kFar;
+    const Vec2 right = hit(1.f, 0.f, ok);
+    r.right = ok ? right.x : kFar;
+    const Vec2 near = hit(0.f, -1.f, ok);
+    r.near = ok ? near.y : -kFar;
+    const Vec2 far = hit(0.f, 1.f, ok);
+    r.far = ok ? far.y : kFar;
+    return r;
+}
+
+float CameraFit::Hold(float value, float lo, float hi, float reachLo, float reachHi) {
+    const float from = lo - reachLo, to = hi - reachHi;
+    if (from > to) return (from + to) * 0.5f;
+    return std::clamp(value, from, to);
+}
+
+void CameraFit::LateUpdate() {
+    Camera* cam = camera.get();
+    if (!cam) return;
+    const float aspect = cam->aspect();
+    cam->fieldOfView = FieldOfViewFor(fieldOfView, referenceAspect, aspect, maxFieldOfView);
+
+    CameraFollow* f = follow.get();
+    Vec2 lo, hi;  // hi.y, the far edge, is not used
+    if (!f || f->targetRotation || !bounds || !bounds(lo, hi)) return;
+    const Reach r = GroundReach(f->offset, cam->transform().rotation(), cam->fieldOfView, aspect);
+    Transform& t = cam->transform();
+    const Vec3 trailed = t.position() - f->offset;
+    const float x = Hold(trailed.x, lo.x - margin, hi.x + margin, r.left, r.right);
+    const float z = std::max(trailed.z, lo.y - margin - r.near);
+    t.SetPosition(Vec3(x, trailed.y, z) + f->offset);
+}
+
+}  // namespace meadow

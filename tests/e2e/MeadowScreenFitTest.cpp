@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "scenes/MeadowUi.h"
+#include "src/land/House.h"
+#include "src/wool/ShavingMachine.h"
+#include "tests/e2e/MeadowTestKit.h"
+
+namespace meadow {
+namespace {
+
+using test::MeadowWorld;
+
+constexpr int kMost = 2147483647;
+
+bool Inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.max().x <= outer.max().x + slack &&
+           inner.max().y <= outer.max().y + slack;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.x < b.max().x - 0.5f && b.x < a.max().x - 0.5f && a.y < b.max().y - 0.5f && b.y < a.max().y - 0.5f;
+}
+
+std::string Describe(const Rect& r) {
+    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ") " + std::to_string(r.width) + " x " +
+           std::to_string(r.height);
+}
+
+// On every screen shape from a 4:3 tablet to a 20:9 phone, and in a landscape window, with
+// every counter and the panel's price at the largest number a counter holds: nothing the
+// UI draws hangs off the screen, every label with a single line keeps to it inside its own
+// box, the counters and the HUD's buttons keep clear of each other and of the screen's
+// unsafe top, and the open panel sits whole above the foot.
+TEST(MeadowScreenFitTest, TheHudAndThePanelsFitEveryScreenShape) {
+    struct Size {
+        int w, h;
+    };
+    const std::vector<Size> sizes = {{768, 1024}, {540, 960}, {720, 1560}, {1080, 2400}, {1280, 720}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        MeadowWorld m(
+            [](SaveStore& s) {
+                s.SetInt("coins", kMost);
+                s.SetInt("wool", kMost);
+            },
+            {}, size.w, size.h);
+        m.input.Tap({static_cast<float>(size.w) * 0.5f, static_cast<float>(size.h) * 0.4f});
+        ASSERT_TRUE(m.game().gameOn());
+        // The herd counter would spawn as many sheep as it says: only its text is set.
+        m.shepherd().sheepDisplay->value(kMost);
+        m.shepherd().sheepDisplay->UpdateUI();
+        auto* machine = m.Find<ShavingMachine>();
+        ASSERT_TRUE(m.WalkTo({machine->transform().position().x, 0.f, -6.f}, 0.3f, 2400));
+        ASSERT_TRUE(m.WalkTo(machine->transform().position(), 0.3f, 2400));
+        m.w.Step(3);
+        for (Text* t : m.w.scene().FindObjectsOfType<Text>())
+            if (t->gameObject().name == "Cost" && t->gameObject().activeInHierarchy()) t->SetText(std::to_string(kMost));
+        m.w.Step(2);
+
+        const Rect screen{0.f, 0.f, static_cast<float>(size.w), static_cast<float>(size.h)};
+        UiSystem& ui = m.w.scene().GetSystem<UiSystem>();
+        std::vector<std::string> offScreen, spilt;
+        bool panelShown = false;
+        for (Graphic* g : ui.drawOrder()) {
+            RectTransform& rt = g->rectTransform();
+            Canvas* canvas = rt.canvas();
+            if (!canvas || canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay) continue;
+            const Rect r = rt.screenRect();
+            if (!Inside(r, screen)) offScreen.push_back(g->gameObject().name + " " + Describe(r));
+            if (g->gameObject().name == "Shaving Machine Panel") panelShown = true;
+            // Numbers and panel headers keep to one line whatever the label allows.
+            const std::string& name = g->gameObject().name;
+            const bool oneLine = name == "Value" || name == "Cost" || name == "Title" || name == "Level";
+            if (auto* t = dynamic_cast<Text*>(g); t && !t->text.empty() && (!t->wrap || oneLine)) {
+                const TextLayout& l = t->LayoutResolved();
+                const Vec2 box = rt.resolvedRect().size();
+                if (l.lineCount() != 1 || l.contentSize().x > box.x + 0.5f || l.contentSize().y > box.y + 0.5f)
+                    spilt.push_back(g->gameObject().name + " \"" + t->text + "\"");
+            }
+        }
+        EXPECT_TRUE(panelShown);
+        EXPECT_EQ(offScreen, std::vector<std::string>{});
+        EXPECT_EQ(spilt, std::vector<std::string>{});
+
+        // The counters and the buttons under them: apart, and clear of the unsafe top.
+        std::vector<Rect> hud;
+        for (const char* name : {"Coins", "Wool", "Sheep", "End Day Button", "Vibration Button"}) {
+            GameObject* go = nullptr;
+            for (RectTransform* rt : m.w.scene().FindObjectsOfType<RectTransform>())
+                if (rt->gameObject().name == name) go = &rt->gameObject();
+            ASSERT_NE(go, nullptr) << name;
+            hud.push_back(RectTransform::Of(*go).screenRect());
+        }
+        for (std::size_t i = 0; i < hud.size(); ++i)
+            for (std::size_t j = i + 1; j < hud.size(); ++j) {
+                EXPECT_FALSE(Overlap(hud[i], hud[j])) << i << " and " << j;
+            }
+        const float scale = m.Find<HudLayout>()->canvases.front()->scaleFactor();
+        const float unsafeTop = HudLayout::SafeInsets(screen.size() / scale).top * scale;
+        for (const Rect& r : hud) EXPECT_LE(r.max().y, screen.height - unsafeTop + 0.5f) << Describe(r);
+        // Counters show the whole number, as digits.
+        for (Text* t : m.w.scene().FindObjectsOfType<Text>()) {
+            if (t->gameObject().name != "Value") continue;
+            EXPECT_EQ(t->visibleText(), std::to_string(kMost));
+        }
+    }
+}
+
+// The house's view of the meadow keeps a sheep readable at every level: a metre in the
+// middle of the meadow spans at least half the pixels it spans at the first level.
+TEST(MeadowScreenFitTest, TheHouseViewKeepsTheHerdReadableAsTheLandGrows) {
+    float first = 0.f;
+    for (int level : {0, 7, 20, 49}) {
+        SCOPED_TRACE(level);
+        MeadowWorld m([&](SaveStore& s) { s.SetInt("house_level", level); });
+        m.input.Tap({270.f, 300.f});
+        auto* house = m.Find<House>();
+        ASSERT_TRUE(m.WalkTo({house->transform().position().x, 0.f, -6.f}));
+        ASSERT_TRUE(m.WalkTo(house->transform().position()));
+        m.w.Advance(4.0);
+        Camera* cam = Camera::main();
+        ASSERT_NE(cam, nullptr);
+        const Vec2 land = house->landSize();
+        const Vec3 middle{0.f, 0.f, -land.y * 0.5f};
+        const Vec3 a = cam->WorldToScreenPoint(middle), b = cam->WorldToScreenPoint(middle + Vec3(1.f, 0.f, 0.f));
+        const float metre = Vec2(b.x - a.x, b.y - a.y).magnitude();
+        if (level == 0) first = metre;
+        EXPECT_GE(metre, first * 0.5f);
+        EXPECT_GT(metre, 12.f);
+    }
+}
+
+// The safe area grows with the screen's height against its width, and the reference layout
+// always fits.
+TEST(MeadowScreenFitTest, TallerScreensKeepMoreOfTheirTopClear) {
+    const float fourThree = HudLayout::SafeInsets({720.f, 960.f}).top;
+    const float sixteenNine = HudLayout::SafeInsets({540.f, 960.f}).top;
+    const float twentyNine = HudLayout::SafeInsets({540.f, 1200.f}).top;
+    EXPECT_LT(fourThree, sixteenNine);
+    EXPECT_LT(sixteenNine, twentyNine);
+    EXPECT_GT(HudLayout::SafeInsets({540.f, 1200.f}).bottom, HudLayout::SafeInsets({540.f, 960.f}).bottom);
+    for (Vec2 screen : {Vec2{768.f, 1024.f}, Vec2{1080.f, 2400.f}, Vec2{1920.f, 1080.f}, Vec2{540.f, 960.f}}) {
+        const float k = Canvas::ScaleFactorFor(screen, {540.f, 960.f}, HudLayout::MatchFor(screen));
+        EXPECT_GE(screen.x / k, 540.f - 0.5f);
+        EXPECT_GE(screen.y / k, 960.f - 0.5f);
+    }
+}
+
+} // namespace
+} // namespace meadow
