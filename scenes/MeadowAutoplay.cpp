@@ -208,11 +208,12 @@ void MeadowAutoplay::Update() {
     }
     if (ui && ui->endGameMenu && ui->endGameMenu->gameObject().activeInHierarchy()) {
         // A day that ended is played again.
-        // The card's button, not the shade under it that only keeps touches off the meadow.
+        // The card's button, not the shade under it that only keeps touches off the meadow
+        // (a tap on the shade is heard, so it has listeners too).
         std::vector<Button*> buttons;
         ui->endGameMenu->gameObject().GetComponentsInChildren<Button>(buttons);
         for (Button* again : buttons)
-            if (again->onClick.listenerCount() > 0) {
+            if (again->gameObject().name != "Shade" && again->onClick.listenerCount() > 0) {
                 Tap(RectTransform::Of(again->gameObject()).screenRect().center());
                 break;
             }

@@ -11,6 +11,7 @@
 #include "scenes/MeadowAutoplay.h"
 #include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
+#include "src/game/UIManager.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/grass/GrassField.h"
 #include "src/grass/Grid.h"
@@ -89,6 +90,10 @@ private:
         j["machineWool"] = machine ? machine->currentWool() : 0;
         j["machineCapacity"] = machine ? machine->woolCapacity() : 0;
         j["vibrationOn"] = haptics ? haptics->isOn() : true;
+        // Which screen the player is on: the title, the day, or the end card.
+        UIManager* ui = Any<UIManager>(s);
+        const auto shown = [](const Ref<DisplayBase>& d) { return d && d.get()->gameObject().activeInHierarchy(); };
+        j["gameState"] = ui && shown(ui->endGameMenu) ? "ended" : ui && shown(ui->mainMenu) ? "title" : "playing";
         // Where the shepherd stands: a replay that strays by a step shows here long before it
         // shows in a counter.
         const Vec3 at = shepherd ? shepherd->transform().position() : Vec3{};

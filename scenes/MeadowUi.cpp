@@ -200,13 +200,16 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
 HudToggleParts HudToggle(MeadowMenus& menus, const char* name, int slot, const std::string& onLabel,
                          const std::string& offLabel) {
     HudToggleParts t;
+    // "Sound Button" has the labels "Sound On" and "Sound Off".
+    std::string what = name;
+    if (const auto cut = what.rfind(" Button"); cut != std::string::npos) what.erase(cut);
     const float x = -(kSmallButton.x * 0.5f + static_cast<float>(slot) * (kSmallButton.x + kSmallGap));
     t.button = BigButton(menus.toggles->transform(), name, {x, 0.f}, kSmallButton, "", Rgba(1.f, 1.f, 1.f, 0.8f), 22.f,
                          {1.f, 0.5f});
-    t.on = &FittedLabel(t.button->transform(), "On", Vec2::zero(), kSmallButton - Vec2(8.f, 4.f), onLabel, 20.f,
+    t.on = &FittedLabel(t.button->transform(), (what + " On").c_str(), Vec2::zero(), kSmallButton - Vec2(8.f, 4.f), onLabel, 20.f,
                         Rgba(0.2f, 0.55f, 0.3f))
                 ->gameObject();
-    t.off = &FittedLabel(t.button->transform(), "Off", Vec2::zero(), kSmallButton - Vec2(8.f, 4.f), offLabel, 20.f,
+    t.off = &FittedLabel(t.button->transform(), (what + " Off").c_str(), Vec2::zero(), kSmallButton - Vec2(8.f, 4.f), offLabel, 20.f,
                          Rgba(0.6f, 0.3f, 0.3f))
                  ->gameObject();
     // Both labels allow two lines; shrinking keeps a long word from breaking.

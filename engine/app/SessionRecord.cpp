@@ -280,8 +280,11 @@ const std::string* Start::File(std::string_view name) const {
 
 namespace {
 bool Excluded(const std::string& key) {
-    static const char* const kLeftOut[] = {"wallSeconds", "averageFrameMs", "startupMs", "frameMs",       "headless",
-                                           "rendering",   "screenshot",     "save",      "savePersistent"};
+    // Timings, paths and the way the run was shown: a replay on another renderer, at another
+    // quality or without drawing plays the same game.
+    static const char* const kLeftOut[] = {"wallSeconds", "averageFrameMs", "startupMs", "frameMs",  "headless",
+                                           "rendering",   "renderer",       "quality",   "drawCalls", "triangles",
+                                           "screenshot",  "save",           "savePersistent"};
     for (const char* k : kLeftOut)
         if (key == k) return true;
     return false;

@@ -29,7 +29,7 @@ using test::TempDir;
 // The report without what a replay need not reproduce (timings, paths, the way it was shown).
 nlohmann::json Outcome(nlohmann::json report) {
     for (const char* key : {"wallSeconds", "averageFrameMs", "startupMs", "frameMs", "headless", "rendering",
-                            "screenshot", "save", "savePersistent"})
+                            "renderer", "quality", "drawCalls", "triangles", "screenshot", "save", "savePersistent"})
         report.erase(key);
     return report;
 }
