@@ -121,12 +121,15 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     m.coins = Counter(bar->transform(), "Coins", -step, icons[1], "coins", tuning.start.coins);
     m.wool = Counter(bar->transform(), "Wool", 0.f, icons[0], "wool", tuning.start.wool);
     m.sheep = Counter(bar->transform(), "Sheep", step, icons[2], "sheep", tuning.start.sheep, MeadowTuning::kMaxHerd);
-    for (auto [counter, icon] : {std::pair{m.coins, icons[1]}, std::pair{m.wool, icons[0]}, std::pair{m.sheep, icons[2]}})
+    for (const auto& entry : {std::pair{m.coins, icons[1]}, std::pair{m.wool, icons[0]}, std::pair{m.sheep, icons[2]}}) {
+        NumberDisplay* counter = entry.first;
+        const std::shared_ptr<Texture2D>& icon = entry.second;
         counter->gameObject().AddComponent<CounterPulse>([&](CounterPulse& p) {
             p.counter = counter;
             p.pill = &counter->transform();
             p.icon = icon;
         });
+    }
     const float row = -kBarHeight - 10.f - kSmallButton.y * 0.5f;
     m.toggles = UiFactory::CreateElement(inGame, "Switches", {0.f, row}, {3.f * kSmallButton.x + 2.f * kSmallGap, kSmallButton.y},
                                          {1.f, 1.f});
