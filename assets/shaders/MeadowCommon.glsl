@@ -16,9 +16,21 @@ layout(std140) uniform MeadowFrame {
     vec4 _ShadowParams;          // on, strength, bias, 1 / map size
 };
 
-// Set per draw.
+// Set per draw; an instanced draw (MEADOW_INSTANCED) reads them per copy from attributes.
+#if defined(MEADOW_INSTANCED) && defined(MEADOW_VERTEX)
+layout(location = 8) in vec4 _InstanceToWorld0;
+layout(location = 9) in vec4 _InstanceToWorld1;
+layout(location = 10) in vec4 _InstanceToWorld2;
+layout(location = 11) in vec4 _InstanceToWorld3;
+layout(location = 12) in vec4 _InstanceNormal0;
+layout(location = 13) in vec4 _InstanceNormal1;
+layout(location = 14) in vec4 _InstanceNormal2;
+#define _ObjectToWorld mat4(_InstanceToWorld0, _InstanceToWorld1, _InstanceToWorld2, _InstanceToWorld3)
+#define _NormalMatrix mat3(_InstanceNormal0.xyz, _InstanceNormal1.xyz, _InstanceNormal2.xyz)
+#else
 uniform mat4 _ObjectToWorld;
 uniform mat3 _NormalMatrix;
+#endif
 uniform float _ReceiveShadows;
 uniform sampler2DShadow _ShadowMap;
 

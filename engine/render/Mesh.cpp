@@ -25,6 +25,7 @@ struct Mesh::Gpu {
         GLenum mode = GL_TRIANGLES;
     };
     std::vector<Range> ranges;
+    bool instanceLayout = false;  // attributes 8-14 set up on binding 1
 
     bool live() const { return generation == GraphicsDevice::generation() && GraphicsDevice::hasGL(); }
     void Release() {
@@ -36,6 +37,7 @@ struct Mesh::Gpu {
         vao = vbo = ebo = 0;
         vboCapacity = eboCapacity = 0;
         generation = 0;
+        instanceLayout = false;
     }
     ~Gpu() { Release(); }
 };
@@ -430,6 +432,32 @@ void Mesh::DrawSubmesh(int submesh, int instanceCount) const {
         glDrawElements(r.mode, r.count, GL_UNSIGNED_INT, offset);
     else
         glDrawElementsInstanced(r.mode, r.count, GL_UNSIGNED_INT, offset, instanceCount);
+}
+
+} // namespace meadow
+
+namespace meadow {
+
+void Mesh::BindInstances(std::uint32_t buffer, std::size_t offset) const {
+    if (!_gpu || !_gpu->live()) return;
+    Gpu& g = *_gpu;
+    if (!g.instanceLayout) {
+        for (GLuint i = 0; i < 7; ++i) {
+            const GLuint loc = static_cast<GLuint>(kFirstInstanceAttribute) + i;
+            glEnableVertexArrayAttrib(g.vao, loc);
+            glVertexArrayAttribFormat(g.vao, loc, 4, GL_FLOAT, GL_FALSE, i * 16);
+            glVertexArrayAttribBinding(g.vao, loc, 1);
+        }
+        glVertexArrayBindingDivisor(g.vao, 1, 1);
+        g.instanceLayout = true;
+    }
+    glVertexArrayVertexBuffer(g.vao, 1, buffer, static_cast<GLintptr>(offset), kInstanceStride);
+}
+
+int Mesh::TriangleCount(int submesh) const {
+    if (submesh < 0 || submesh >= subMeshCount()) return 0;
+    const Submesh& s = _submeshes[static_cast<std::size_t>(submesh)];
+    return s.topology == MeshTopology::Triangles ? static_cast<int>(s.indices.size() / 3) : 0;
 }
 
 } // namespace meadow

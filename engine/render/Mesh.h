@@ -92,6 +92,14 @@ public:
     bool PrepareForDraw();
     // Draws one submesh (the currently bound program does the rest).
     void DrawSubmesh(int submesh, int instanceCount = 1) const;
+    // Feeds the per-copy attributes 8 to 14 of instanced draws (four columns of the
+    // object-to-world matrix, then three of the normal matrix, each a vec4) from `buffer`,
+    // starting at byte `offset`; call after PrepareForDraw, before DrawSubmesh.
+    void BindInstances(std::uint32_t buffer, std::size_t offset) const;
+    static constexpr int kFirstInstanceAttribute = 8;
+    static constexpr int kInstanceStride = 7 * 16;
+    // Triangles one draw of the submesh submits (0 for other topologies).
+    int TriangleCount(int submesh) const;
     // Bytes the mesh holds on the CPU, for budgets and benches.
     std::size_t cpuBytes() const;
     // GPU buffer (re)allocations so far; a refill that fits the existing buffers adds none.

@@ -48,6 +48,13 @@ struct FrameBlock {
 };
 static_assert(sizeof(FrameBlock) == 4 * 64 + 9 * 16);
 
+// One copy of an instanced mesh draw, as Mesh::BindInstances lays it out.
+struct MeshInstance {
+    glm::mat4 toWorld;
+    glm::vec4 normal[3];
+};
+static_assert(sizeof(MeshInstance) == Mesh::kInstanceStride);
+
 struct ParticleInstance {
     glm::vec4 positionSize;
     glm::vec4 color;
@@ -137,6 +144,18 @@ struct RenderSystem::Gpu {
     std::vector<const Item*> opaque, transparent;
     std::vector<Camera*> cameras;
     std::vector<ParticleSystem*> simulated;
+    // Instanced draws: runs of items drawn together, and their copies' matrices, one buffer
+    // for the shadow pass and one for the camera passes so neither overwrites the other's
+    // data while the driver may still read it.
+    struct Run {
+        std::size_t begin = 0, end = 0;  // into the pass's item list
+        std::size_t firstInstance = 0;   // into the instance list; used when end - begin > 1
+    };
+    std::vector<Run> runs;
+    std::vector<const Item*> casters;
+    std::vector<MeshInstance> instances;
+    GLuint instanceVbo[2] = {0, 0};
+    std::size_t instanceCapacity[2] = {0, 0};
 
     // Fixed-function state as last set, to skip redundant calls.
     bool stateKnown = false;
@@ -161,6 +180,8 @@ struct RenderSystem::Gpu {
         }
         glVertexArrayBindingDivisor(particleVao, 0, 1);
         glCreateFramebuffers(1, &shadowFbo);
+        glCreateBuffers(2, instanceVbo);
+        instanceCapacity[0] = instanceCapacity[1] = 0;
         EnsureShadowMap(1);
         stateKnown = false;
     }
@@ -192,7 +213,10 @@ struct RenderSystem::Gpu {
             glDeleteVertexArrays(2, vaos);
             glDeleteFramebuffers(1, &shadowFbo);
             glDeleteTextures(1, &shadowTex);
+            glDeleteBuffers(2, instanceVbo);
         }
+        instanceVbo[0] = instanceVbo[1] = 0;
+        instanceCapacity[0] = instanceCapacity[1] = 0;
         generation = 0;
         frameUbo = shadowUbo = emptyVao = shadowFbo = shadowTex = particleVao = particleVbo = 0;
         shadowSize = 0;
@@ -433,6 +457,9 @@ void RenderSystem::RenderCamera(Camera& camera) {
     const Frustum frustum(viewProj);
     const Vec3 camPos = camera.transform().position();
     const Vec3 camFwd = camera.transform().forward();
+    // Screen pixels a world length covers at a depth (perspective) or anywhere (orthographic).
+    const bool ortho = proj[3][3] == 1.f;
+    const float pixelsPerUnit = proj[1][1] * 0.5f * static_cast<float>(std::max(1, Screen::height()));
 
     // Gather.
     std::vector<Item>& items = g.items;
@@ -441,9 +468,18 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (!r->isActiveAndEnabled() || !camera.cullingMask.Contains(r->gameObject().layer())) continue;
         auto* filter = r->GetComponent<MeshFilter>();
         Mesh* mesh = filter ? filter->sharedMesh.get() : nullptr;
-        if (!mesh || !mesh->PrepareForDraw()) continue;
+        if (!mesh) continue;
         const glm::mat4& m = r->transform().localToWorldMatrix();
-        const Aabb bounds = TransformBounds(mesh->bounds(), m);
+        Aabb bounds = TransformBounds(mesh->bounds(), m);
+        if (filter->coarseMesh && filter->coarseBelowPixels > 0.f) {
+            const float depth = ortho ? 1.f : Vec3::Dot(bounds.center - camPos, camFwd);
+            const float pixels = 2.f * bounds.extents.magnitude() * pixelsPerUnit / std::max(depth, 1e-3f);
+            if (pixels < filter->coarseBelowPixels) {
+                mesh = filter->coarseMesh.get();
+                bounds = TransformBounds(mesh->bounds(), m);
+            }
+        }
+        if (!mesh->PrepareForDraw()) continue;
         const bool visible = frustum.Intersects(bounds);
         if (!visible) ++_stats.culled;
         if (!visible && !r->castShadows) continue;
@@ -531,8 +567,10 @@ void RenderSystem::RenderCamera(Camera& camera) {
     const float w = static_cast<float>(std::max(1, Screen::width())), h = static_cast<float>(std::max(1, Screen::height()));
     fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
 
-    auto drawItem = [&](const Item& it, int pass, bool shadowPass) {
-        GlProgram* prog = it.shader->Program(pass);
+    // Draws an item, or `copies` of a run of items (their matrices at `firstInstance` of the
+    // pass's instance buffer) in one instanced draw.
+    auto drawItem = [&](const Item& it, int pass, bool shadowPass, int copies, std::size_t firstInstance) {
+        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass) : it.shader->Program(pass);
         if (!prog) return;
         g.Apply(it.shader->passState(pass), shadowPass);
         if (g.program != prog) {
@@ -556,14 +594,21 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (const int loc = prog->builtin(GlProgram::ReceiveShadows); loc >= 0)
             glProgramUniform1f(prog->handle(), loc, it.receiveShadows ? 1.f : 0.f);
 
+        long long triangles = 0;
         if (it.particleCount > 0) {
             glBindVertexArray(g.particleVao);
             glVertexArrayVertexBuffer(g.particleVao, 0, g.particleVbo,
                                       static_cast<GLintptr>(static_cast<std::size_t>(it.particleFirst) * sizeof(ParticleInstance)),
                                       sizeof(ParticleInstance));
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, it.particleCount);
+            triangles = 2LL * it.particleCount;
         } else if (it.mesh) {
-            it.mesh->DrawSubmesh(it.submesh);
+            if (copies > 1) {
+                it.mesh->BindInstances(g.instanceVbo[shadowPass ? 0 : 1], firstInstance * sizeof(MeshInstance));
+                ++_stats.instancedDraws;
+            }
+            it.mesh->DrawSubmesh(it.submesh, std::max(1, copies));
+            triangles = static_cast<long long>(it.mesh->TriangleCount(it.submesh)) * std::max(1, copies);
         } else if (it.queued) {
             const Queued& q = *static_cast<const Queued*>(it.queued);
             glBindVertexArray(g.emptyVao);
@@ -571,13 +616,86 @@ void RenderSystem::RenderCamera(Camera& camera) {
                 if (!q.args->IsValid()) return;
                 q.args->BindIndirect();
                 glDrawArraysIndirect(ModeOf(q.topology), reinterpret_cast<const void*>(static_cast<std::uintptr_t>(q.argsOffset)));
+                if (countIndirectTriangles && q.topology == MeshTopology::Triangles) {
+                    std::int32_t args[2] = {0, 0};
+                    glGetBufferSubData(GL_DRAW_INDIRECT_BUFFER, q.argsOffset, sizeof(args), args);
+                    triangles = static_cast<long long>(std::max(0, args[0]) / 3) * std::max(0, args[1]);
+                }
                 glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
             } else {
                 glDrawArraysInstanced(ModeOf(q.topology), 0, q.vertexCount, q.instanceCount);
+                if (q.topology == MeshTopology::Triangles) triangles = static_cast<long long>(q.vertexCount / 3) * q.instanceCount;
             }
         }
-        if (shadowPass) ++_stats.shadowDrawCalls;
-        else ++_stats.drawCalls;
+        if (shadowPass) {
+            ++_stats.shadowDrawCalls;
+            _stats.shadowTriangles += triangles;
+        } else {
+            ++_stats.drawCalls;
+            _stats.triangles += triangles;
+        }
+    };
+
+    // Splits a pass's list into runs of items that one instanced draw can carry, and writes
+    // the copies' matrices of the runs longer than one into the pass's instance buffer.
+    auto planRuns = [&](const std::vector<const Item*>& list, int bufferIndex) {
+        auto sameDraw = [](const Item& a, const Item& b) {
+            return a.mesh && b.mesh == a.mesh && !a.queued && !b.queued && a.particleCount == 0 && b.particleCount == 0 &&
+                   a.material == b.material && a.submesh == b.submesh && a.receiveShadows == b.receiveShadows;
+        };
+        g.runs.clear();
+        g.instances.clear();
+        for (std::size_t i = 0; i < list.size();) {
+            std::size_t j = i + 1;
+            if (instancing)
+                while (j < list.size() && sameDraw(*list[i], *list[j])) ++j;
+            Gpu::Run run{i, j, g.instances.size()};
+            if (j - i > 1)
+                for (std::size_t k = i; k < j; ++k) {
+                    const glm::mat4& m = list[k]->matrix;
+                    const glm::mat3 n = NormalMatrix(m);
+                    g.instances.push_back({m, {glm::vec4(n[0], 0.f), glm::vec4(n[1], 0.f), glm::vec4(n[2], 0.f)}});
+                }
+            g.runs.push_back(run);
+            i = j;
+        }
+        if (g.instances.empty()) return;
+        const std::size_t bytes = g.instances.size() * sizeof(MeshInstance);
+        std::size_t& capacity = g.instanceCapacity[bufferIndex];
+        if (bytes > capacity) {
+            capacity = bytes + bytes / 2;
+            glNamedBufferData(g.instanceVbo[bufferIndex], static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glNamedBufferSubData(g.instanceVbo[bufferIndex], 0, static_cast<GLsizeiptr>(bytes), g.instances.data());
+    };
+    // Draws a planned list: each run's passes, one draw per pass for the whole run where the
+    // pass has an instanced program, else copy by copy.
+    auto drawRuns = [&](const std::vector<const Item*>& list, bool shadowPass) {
+        for (const Gpu::Run& run : g.runs) {
+            const Item& first = *list[run.begin];
+            const int copies = static_cast<int>(run.end - run.begin);
+            for (int pass = 0; pass < first.shader->passCount(); ++pass) {
+                const std::string& name = first.shader->passName(pass);
+                if ((name == "ShadowCaster") != shadowPass || !first.material->GetShaderPassEnabled(name)) continue;
+                GlProgram* single = copies > 1 ? first.shader->Program(pass) : nullptr;
+                if (copies > 1 && single && single->builtin(GlProgram::WorldToObject) < 0 &&
+                    first.shader->InstancedProgram(pass)) {
+                    drawItem(first, pass, shadowPass, copies, run.firstInstance);
+                    continue;
+                }
+                for (std::size_t k = run.begin; k < run.end; ++k) drawItem(*list[k], pass, shadowPass, 1, 0);
+            }
+        }
+    };
+    // Opaque draws by shader, material and mesh, to change programs and values as seldom as
+    // possible and to put the copies of a mesh side by side.
+    auto byState = [](const Item* a, const Item* b) {
+        if (a->shader != b->shader) return a->shader < b->shader;
+        if (a->material != b->material) return a->material < b->material;
+        if (a->mesh != b->mesh) return a->mesh < b->mesh;
+        if (a->submesh != b->submesh) return a->submesh < b->submesh;
+        if (a->receiveShadows != b->receiveShadows) return a->receiveShadows < b->receiveShadows;
+        return a->order < b->order;
     };
 
     // Shadow map.
@@ -633,13 +751,18 @@ void RenderSystem::RenderCamera(Camera& camera) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.f);
         const Frustum lightFrustum(lightVP);
+        std::vector<const Item*>& casters = g.casters;
+        casters.clear();
         for (const Item& it : items) {
             if (!it.castShadows || it.particleCount > 0) continue;
             const int pass = it.shader->FindPass("ShadowCaster");
             if (pass < 0 || !it.material->GetShaderPassEnabled("ShadowCaster")) continue;
             if (!lightFrustum.Intersects(it.bounds)) continue;
-            drawItem(it, pass, true);
+            casters.push_back(&it);
         }
+        std::sort(casters.begin(), casters.end(), byState);
+        planRuns(casters, 0);
+        drawRuns(casters, true);
         glDisable(GL_POLYGON_OFFSET_FILL);
     } else {
         fb.shadowParams = glm::vec4(0.f);
@@ -673,24 +796,17 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (!it.visible) continue;
         (it.material->transparent() || it.particleCount > 0 ? transparent : opaque).push_back(&it);
     }
-    // Opaque by shader and material, to change programs and values as seldom as possible;
-    // transparent far to near.
-    std::sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
-        if (a->shader != b->shader) return a->shader < b->shader;
-        if (a->material != b->material) return a->material < b->material;
-        return a->order < b->order;
-    });
+    // Transparent far to near.
+    std::sort(opaque.begin(), opaque.end(), byState);
     std::sort(transparent.begin(), transparent.end(), [](const Item* a, const Item* b) {
         if (a->distance != b->distance) return a->distance > b->distance;
         return a->order < b->order;
     });
-    for (const auto* list : {&opaque, &transparent})
-        for (const Item* it : *list)
-            for (int pass = 0; pass < it->shader->passCount(); ++pass) {
-                const std::string& name = it->shader->passName(pass);
-                if (name == "ShadowCaster" || !it->material->GetShaderPassEnabled(name)) continue;
-                drawItem(*it, pass, false);
-            }
+    // One list, so that one upload holds every run's copies (a material is either opaque or
+    // transparent, so no run spans the two).
+    opaque.insert(opaque.end(), transparent.begin(), transparent.end());
+    planRuns(opaque, 1);
+    drawRuns(opaque, false);
 }
 
 } // namespace meadow
