@@ -1,18 +1,33 @@
 #include "scenes/MeadowBehaviours.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/Input.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Animator.h"
+#include "engine/render/ComputeShader.h"
+#include "engine/render/Quality.h"
 #include "engine/scene/GameObject.h"
 #include "src/core/DisplayBase.h"
 #include "src/game/GameManager.h"
+#include "src/grass/GrassRenderer.h"
 
 namespace meadow {
 
 namespace {
 const int kSpeed = Animator::StringToHash("speed");
+}
+
+void GrassQuality::LateUpdate() {
+    auto* grass = gameObject().GetComponent<GrassRenderer>();
+    if (!grass || !grass->computeShader()) return;
+    const QualityLevel q = Quality::level();
+    constexpr int most = 4, mostSegments = 5;  // what the grass's buffers are sized for
+    grass->computeShader()->SetInt("_MaxBladesPerVertex",
+                                   std::clamp(static_cast<int>(std::lround(static_cast<float>(most) * q.bladeDensity)), 1, most));
+    if (q.bladeSegments > 0)
+        grass->computeShader()->SetInt("_MaxSegmentsPerBlade", std::min(q.bladeSegments, mostSegments));
 }
 
 void WalkPace::Update() {

@@ -157,6 +157,7 @@ void BuildLand(MeadowContext& c) {
         r._computeShader = ComputeShader::Find("GrassBlades");
         r._material = Material::Create("GrassBlades");
     });
+    grass->AddComponent<GrassQuality>();
     grass->AddComponent<GrassField>([&](GrassField& f) {
         f._gap = g.gap;
         f._grassRegenerationTime = g.regrowthTime;

@@ -1,5 +1,7 @@
 #include "engine/app/AppOptions.h"
 
+#include "engine/render/Quality.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -28,6 +30,8 @@ std::string AppOptions::Usage() {
            "  --report PATH         write a JSON run report\n"
            "  --save PATH           save file (default: the user's data directory)\n"
            "  --seed N              seed the random generator\n"
+           "  --quality Q           low, medium, high (default) or auto: auto picks and adapts to\n"
+           "                        the frame time\n"
            "  --autoplay            a built-in player plays through the touch input\n"
            "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
            "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
@@ -98,6 +102,12 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.seed = s;
+        } else if (a == "--quality") {
+            if (!value(o.quality)) return std::nullopt;
+            if (!Quality::Parse(o.quality)) {
+                error = "option --quality wants low, medium, high or auto, got '" + o.quality + "'";
+                return std::nullopt;
+            }
         } else if (a == "--scene") {
             if (!value(o.scene)) return std::nullopt;
         } else if (a == "--screenshot") {

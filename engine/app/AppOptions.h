@@ -26,6 +26,8 @@ struct AppOptions {
     bool resetSave = false;
     // One flushed "commit KEY VALUE" line on stdout per write that reached the save file.
     bool logCommits = false;
+    // Drawing quality: low, medium, high, or auto (picked and adapted from the frame times).
+    std::string quality = "high";
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad.

@@ -20,10 +20,13 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavWorld.h"
+#include "engine/render/Quality.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Screenshot.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiSystem.h"
 
 namespace meadow {
 
@@ -168,12 +171,20 @@ int Application::Run() {
     if (shot.empty() && _headless && _platform->hasGL()) shot = "out/meadow-screenshot.png";
 
     _frameMs.Clear();
+    Quality::SetMode(Quality::Parse(_options.quality).value_or(Quality::Mode::High));
+    _drawCounts.assign(kCountedFrames, 0);
+    _triangleCounts.assign(kCountedFrames, 0);
+    _drawNext = _triangleNext = 0;
     double last = _platform->Now();
     for (;;) {
         double now = _platform->Now();
         float dt = static_cast<float>(now - last);
         last = now;
+        if (_scene)
+            if (RenderSystem* r = _scene->FindSystem<RenderSystem>())
+                r->countIndirectTriangles = _frames % kTriangleSampleEvery == 0;
         _loop.Frame(dt);
+        CountDraws();
         ++_frames;
         // Taken before any capture: writing a screenshot is not part of starting up.
         if (_startupMs < 0)
@@ -183,7 +194,9 @@ int Application::Run() {
         // The last frame is read back before the swap, while the back buffer still holds it.
         if (done && !shot.empty()) CaptureScreenshot(shot);
         _platform->Present();
-        _frameMs.Add(static_cast<float>((_platform->Now() - now) * 1000.0));
+        const double frameMs = (_platform->Now() - now) * 1000.0;
+        _frameMs.Add(static_cast<float>(frameMs));
+        Quality::AddFrameTime(frameMs);
         if (done) break;
 
         if (_pendingScene >= 0) {
@@ -236,6 +249,26 @@ void Application::CaptureScreenshot(const std::string& path) {
         Log::Diag("screenshot: could not write " + path);
 }
 
+void Application::CountDraws() {
+    if (!_scene || !_platform || !_platform->hasGL()) return;
+    const RenderSystem* r = _scene->FindSystem<RenderSystem>();
+    if (!r) return;
+    const RenderSystem::Stats& s = r->lastFrame();
+    const UiSystem* ui = _scene->FindSystem<UiSystem>();
+    _drawCounts[_drawNext++ % _drawCounts.size()] = s.drawCalls + s.shadowDrawCalls + (ui ? ui->drawCalls() : 0);
+    if (r->countIndirectTriangles) _triangleCounts[_triangleNext++ % _triangleCounts.size()] = s.triangles + s.shadowTriangles;
+}
+
+namespace {
+// The median of the first `n` counts (of a ring that may have wrapped), or 0.
+long long MedianOf(const std::vector<long long>& ring, std::size_t written) {
+    std::vector<long long> v(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(std::min(written, ring.size())));
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
 void Application::WriteReport(double wallSeconds) {
     std::string path = _options.reportPath;
     if (path.empty() && _headless) path = "out/meadow-run.json";
@@ -263,6 +296,10 @@ void Application::WriteReport(double wallSeconds) {
     j["frameMs"] = {{"median", _frameMs.Quantile(0.5)},
                     {"p95", _frameMs.Quantile(0.95)},
                     {"max", static_cast<double>(_frameMs.max())}};
+    j["drawCalls"] = MedianOf(_drawCounts, _drawNext);
+    j["triangles"] = MedianOf(_triangleCounts, _triangleNext);
+    j["quality"] = Quality::Name(Quality::tier());
+    j["renderer"] = "gl";
     RunReport::Fill(j);
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();

@@ -21,6 +21,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Quality.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/Scene.h"
@@ -701,7 +702,9 @@ void RenderSystem::RenderCamera(Camera& camera) {
     // Shadow map.
     const bool shadows = light && light->shadows && light->shadowStrength > 0.f;
     if (shadows) {
-        const int size = std::clamp(light->shadowResolution, 64, 8192);
+        // The quality tier may ask for a smaller map than the light's.
+        const int cap = Quality::level().shadowResolution;
+        const int size = std::clamp(cap > 0 ? std::min(light->shadowResolution, cap) : light->shadowResolution, 64, 8192);
         g.EnsureShadowMap(size);
         // A sphere around the part of the view that receives shadows, seen along the light.
         const float reach = std::min(light->shadowDistance, camera.farClipPlane);
