@@ -36,7 +36,7 @@ struct Detail {
     bool eyes;
 };
 constexpr Detail kFine{10, 3, 8, 3, 5, 3, 8, 6, true};
-constexpr Detail kCoarse{8, 2, 6, 3, 4, 2, 6, 3, false};
+constexpr Detail kCoarse{8, 2, 6, 3, 4, 2, 6, 4, false};
 
 std::shared_ptr<Mesh> Wool(const Detail& d, const char* name) {
     MeshBuilder wool;
