@@ -75,7 +75,7 @@ std::string ReadLog(GLuint object, bool program) {
 }
 
 constexpr const char* kBuiltinNames[GlProgram::BuiltinCount] = {"_ObjectToWorld", "_WorldToObject", "_NormalMatrix",
-                                                                 "_ReceiveShadows", "_ShadowMap"};
+                                                                 "_ReceiveShadows", "_ShadowMap", "_StaticShadowMap"};
 } // namespace
 
 GlProgram::~GlProgram() {
@@ -162,10 +162,11 @@ void GlProgram::Reflect() {
             }
         if (builtin) {
             if (n == "_ShadowMap") glProgramUniform1i(_handle, location, kShadowUnit);
+            if (n == "_StaticShadowMap") glProgramUniform1i(_handle, location, kStaticShadowUnit);
             continue;
         }
         if (IsSampler(type)) {
-            if (nextUnit == kShadowUnit) ++nextUnit;
+            while (nextUnit == kShadowUnit || nextUnit == kStaticShadowUnit) ++nextUnit;
             glProgramUniform1i(_handle, location, nextUnit);
             _samplers.push_back({PropertyId::Of(n), nextUnit++});
             continue;

@@ -347,6 +347,7 @@ bool Mesh::PrepareForDraw() {
         _verticesDirty = _indicesDirty = true;
     }
     const std::size_t n = _positions.size();
+    if (_verticesDirty || _indicesDirty) ++_contentVersion;
     if (_verticesDirty) {
         // One buffer, the channels interleaved at fixed offsets within a vertex: every mesh with
         // the same channels then has the same vertex layout, whatever its size, and the GL

@@ -98,6 +98,8 @@ public:
     void BindInstances(std::uint32_t buffer, std::size_t offset) const;
     static constexpr int kFirstInstanceAttribute = 8;
     static constexpr int kInstanceStride = 7 * 16;
+    // Bumped whenever PrepareForDraw sends changed vertices or indices to the GPU.
+    std::uint32_t contentVersion() const { return _contentVersion; }
     // Triangles one draw of the submesh submits (0 for other topologies).
     int TriangleCount(int submesh) const;
     // Bytes the mesh holds on the CPU, for budgets and benches.
@@ -122,6 +124,7 @@ private:
     Aabb _bounds;
     std::unique_ptr<Gpu> _gpu;
     std::uint32_t _gpuAllocations = 0;
+    std::uint32_t _contentVersion = 0;
     // Kept between recalculations so a mesh refilled every frame allocates nothing.
     std::vector<Vec3> _scratchA, _scratchB;
     std::vector<unsigned char> _scratchUsed;

@@ -46,8 +46,13 @@ struct FrameBlock {
     glm::vec4 timeParams;    // time, delta time, sin(time), cos(time)
     glm::vec4 screenParams;  // width, height, 1 / width, 1 / height
     glm::vec4 shadowParams;  // on, strength, bias, 1 / map size
+    glm::mat4 staticShadowMatrix;
+    glm::vec4 staticShadowParams;  // on, 1 / map size, the every-frame map on, 0
 };
-static_assert(sizeof(FrameBlock) == 4 * 64 + 9 * 16);
+static_assert(sizeof(FrameBlock) == 5 * 64 + 10 * 16);
+
+// Frames a caster must keep its mesh and place before it moves to the static shadow map.
+constexpr int kStillFrames = 30;
 
 // One copy of an instanced mesh draw, as Mesh::BindInstances lays it out.
 struct MeshInstance {
@@ -77,6 +82,7 @@ struct Item {
     bool castShadows = true;
     bool receiveShadows = true;
     bool visible = true;
+    bool still = false;  // a caster that kept its mesh and place for kStillFrames
 };
 
 glm::mat3 NormalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
@@ -136,6 +142,15 @@ struct RenderSystem::Gpu {
     GLuint shadowFbo = 0;
     GLuint shadowTex = 0;
     int shadowSize = 0;
+    // The static casters' map, drawn again only when its key (the region it covers, the
+    // light, and the casters with their meshes and places) changes.
+    GLuint staticUbo = 0;
+    GLuint staticFbo = 0;
+    GLuint staticTex = 0;
+    int staticSize = 0;
+    std::uint64_t staticKey = 0;
+    bool staticValid = false;
+    std::vector<const Item*> stillCasters;
     GLuint particleVao = 0;
     GLuint particleVbo = 0;
     std::size_t particleCapacity = 0;
@@ -171,6 +186,8 @@ struct RenderSystem::Gpu {
         glNamedBufferData(frameUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
         glCreateBuffers(1, &shadowUbo);
         glNamedBufferData(shadowUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+        glCreateBuffers(1, &staticUbo);
+        glNamedBufferData(staticUbo, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
         glCreateVertexArrays(1, &emptyVao);
         glCreateVertexArrays(1, &particleVao);
         glCreateBuffers(1, &particleVbo);
@@ -181,46 +198,61 @@ struct RenderSystem::Gpu {
         }
         glVertexArrayBindingDivisor(particleVao, 0, 1);
         glCreateFramebuffers(1, &shadowFbo);
+        glCreateFramebuffers(1, &staticFbo);
         glCreateBuffers(2, instanceVbo);
         instanceCapacity[0] = instanceCapacity[1] = 0;
         EnsureShadowMap(1);
+        EnsureStaticMap(1);
         stateKnown = false;
     }
 
+    static void MakeDepthMap(GLuint fbo, GLuint& tex, int size) {
+        if (tex) glDeleteTextures(1, &tex);
+        glCreateTextures(GL_TEXTURE_2D, 1, &tex);
+        glTextureStorage2D(tex, 1, GL_DEPTH_COMPONENT24, size, size);
+        glTextureParameteri(tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTextureParameteri(tex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTextureParameteri(tex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        const float border[4] = {1.f, 1.f, 1.f, 1.f};
+        glTextureParameterfv(tex, GL_TEXTURE_BORDER_COLOR, border);
+        glTextureParameteri(tex, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTextureParameteri(tex, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glNamedFramebufferTexture(fbo, GL_DEPTH_ATTACHMENT, tex, 0);
+        glNamedFramebufferDrawBuffer(fbo, GL_NONE);
+        glNamedFramebufferReadBuffer(fbo, GL_NONE);
+    }
     void EnsureShadowMap(int size) {
         if (size == shadowSize) return;
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
-        glCreateTextures(GL_TEXTURE_2D, 1, &shadowTex);
-        glTextureStorage2D(shadowTex, 1, GL_DEPTH_COMPONENT24, size, size);
-        glTextureParameteri(shadowTex, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(shadowTex, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTextureParameteri(shadowTex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTextureParameteri(shadowTex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        const float border[4] = {1.f, 1.f, 1.f, 1.f};
-        glTextureParameterfv(shadowTex, GL_TEXTURE_BORDER_COLOR, border);
-        glTextureParameteri(shadowTex, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTextureParameteri(shadowTex, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glNamedFramebufferTexture(shadowFbo, GL_DEPTH_ATTACHMENT, shadowTex, 0);
-        glNamedFramebufferDrawBuffer(shadowFbo, GL_NONE);
-        glNamedFramebufferReadBuffer(shadowFbo, GL_NONE);
+        MakeDepthMap(shadowFbo, shadowTex, size);
         shadowSize = size;
+    }
+    void EnsureStaticMap(int size) {
+        if (size == staticSize) return;
+        MakeDepthMap(staticFbo, staticTex, size);
+        staticSize = size;
+        staticValid = false;
     }
 
     void Release() {
         if (live()) {
-            GLuint buffers[] = {frameUbo, shadowUbo, particleVbo};
-            glDeleteBuffers(3, buffers);
+            GLuint buffers[] = {frameUbo, shadowUbo, staticUbo, particleVbo};
+            glDeleteBuffers(4, buffers);
             GLuint vaos[] = {emptyVao, particleVao};
             glDeleteVertexArrays(2, vaos);
-            glDeleteFramebuffers(1, &shadowFbo);
-            glDeleteTextures(1, &shadowTex);
+            GLuint fbos[] = {shadowFbo, staticFbo};
+            glDeleteFramebuffers(2, fbos);
+            GLuint textures[] = {shadowTex, staticTex};
+            glDeleteTextures(2, textures);
             glDeleteBuffers(2, instanceVbo);
         }
         instanceVbo[0] = instanceVbo[1] = 0;
         instanceCapacity[0] = instanceCapacity[1] = 0;
         generation = 0;
         frameUbo = shadowUbo = emptyVao = shadowFbo = shadowTex = particleVao = particleVbo = 0;
-        shadowSize = 0;
+        staticUbo = staticFbo = staticTex = 0;
+        shadowSize = staticSize = 0;
+        staticValid = false;
         particleCapacity = 0;
         stateKnown = false;
         program = nullptr;
@@ -481,6 +513,15 @@ void RenderSystem::RenderCamera(Camera& camera) {
             }
         }
         if (!mesh->PrepareForDraw()) continue;
+        // A renderer first seen counts as still; one that moves or changes its mesh waits
+        // kStillFrames before it counts again.
+        MeshRenderer::Stillness& st = r->stillness;
+        if (!st.mesh) st.frames = kStillFrames;
+        else if (st.mesh != mesh || st.meshVersion != mesh->contentVersion() || st.matrix != m) st.frames = 0;
+        else if (st.frames < kStillFrames) ++st.frames;
+        st.mesh = mesh;
+        st.meshVersion = mesh->contentVersion();
+        st.matrix = m;
         const bool visible = frustum.Intersects(bounds);
         if (!visible) ++_stats.culled;
         if (!visible && !r->castShadows) continue;
@@ -498,6 +539,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
             it.castShadows = r->castShadows;
             it.receiveShadows = r->receiveShadows;
             it.visible = visible;
+            it.still = st.frames >= kStillFrames;
             items.push_back(it);
         }
     }
@@ -737,39 +779,87 @@ void RenderSystem::RenderCamera(Camera& camera) {
         fb.shadowMatrix = bias * lightVP;
         fb.shadowParams = glm::vec4(1.f, light->shadowStrength, light->shadowBias, 1.f / static_cast<float>(size));
 
-        FrameBlock sb = fb;
-        sb.view = lightRot;
-        sb.projection = lightProj;
-        sb.viewProj = lightVP;
-        sb.cameraPos = glm::vec4(center - dir * back, 1.f);
-        glNamedBufferSubData(g.shadowUbo, 0, sizeof(FrameBlock), &sb);
-        glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.shadowUbo);
+        // The static casters' map covers a larger sphere whose centre moves in steps, so it
+        // stays valid while the view wanders inside it; its texels are as fine as the other's.
+        const float stillRadius = radius * 1.4f;
+        const int stillSize = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * 1.4f)), 64, 8192);
+        g.EnsureStaticMap(stillSize);
+        const float step = radius * 0.25f;
+        glm::vec3 sc = glm::vec3(lightRot * glm::vec4(center, 1.f));
+        sc = glm::floor(sc / step) * step;
+        const glm::mat4 stillProj = glm::ortho(sc.x - stillRadius, sc.x + stillRadius, sc.y - stillRadius, sc.y + stillRadius,
+                                               -(sc.z + stillRadius * 3.f), -(sc.z - stillRadius));
+        const glm::mat4 stillVP = stillProj * lightRot;
+        fb.staticShadowMatrix = bias * stillVP;
 
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, size, size);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        g.stateKnown = false;
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.f);
-        const Frustum lightFrustum(lightVP);
+        // Casters split by whether they keep still; the static ones make up the map's key.
+        const Frustum lightFrustum(lightVP), stillFrustum(stillVP);
         std::vector<const Item*>& casters = g.casters;
+        std::vector<const Item*>& still = g.stillCasters;
         casters.clear();
+        still.clear();
+        std::uint64_t key = 1469598103934665603ull;
+        auto mix = [&key](const void* data, std::size_t bytes) {
+            const auto* p = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < bytes; ++i) key = (key ^ p[i]) * 1099511628211ull;
+        };
+        mix(&stillVP, sizeof(stillVP));
+        mix(&stillSize, sizeof(stillSize));
         for (const Item& it : items) {
             if (!it.castShadows || it.particleCount > 0) continue;
             const int pass = it.shader->FindPass("ShadowCaster");
             if (pass < 0 || !it.material->GetShaderPassEnabled("ShadowCaster")) continue;
-            if (!lightFrustum.Intersects(it.bounds)) continue;
-            casters.push_back(&it);
+            if (it.still) {
+                if (!stillFrustum.Intersects(it.bounds)) continue;
+                still.push_back(&it);
+                const std::uint32_t version = it.mesh->contentVersion();
+                const void* ids[2] = {it.mesh, it.material};
+                mix(ids, sizeof(ids));
+                mix(&version, sizeof(version));
+                mix(&it.submesh, sizeof(it.submesh));
+                mix(&it.matrix, sizeof(it.matrix));
+            } else if (lightFrustum.Intersects(it.bounds)) {
+                casters.push_back(&it);
+            }
         }
-        std::sort(casters.begin(), casters.end(), byState);
-        planRuns(casters, 0);
-        drawRuns(casters, true);
-        glDisable(GL_POLYGON_OFFSET_FILL);
+
+        auto drawMap = [&](GLuint fbo, GLuint ubo, int mapSize, const glm::mat4& proj, const glm::mat4& vp,
+                           std::vector<const Item*>& list) {
+            FrameBlock sb = fb;
+            sb.view = lightRot;
+            sb.projection = proj;
+            sb.viewProj = vp;
+            sb.cameraPos = glm::vec4(center - dir * back, 1.f);
+            glNamedBufferSubData(ubo, 0, sizeof(FrameBlock), &sb);
+            glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, ubo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, mapSize, mapSize);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+            g.stateKnown = false;
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.f);
+            std::sort(list.begin(), list.end(), byState);
+            planRuns(list, 0);
+            drawRuns(list, true);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        };
+        if (!g.staticValid || key != g.staticKey) {
+            drawMap(g.staticFbo, g.staticUbo, stillSize, stillProj, stillVP, still);
+            g.staticKey = key;
+            g.staticValid = true;
+            ++_staticShadowRedraws;
+        }
+        // The every-frame map holds only the casters that move, and is skipped without any.
+        if (!casters.empty()) drawMap(g.shadowFbo, g.shadowUbo, size, lightProj, lightVP, casters);
+        fb.staticShadowParams = glm::vec4(still.empty() ? 0.f : 1.f, 1.f / static_cast<float>(stillSize),
+                                          casters.empty() ? 0.f : 1.f, 0.f);
     } else {
         fb.shadowParams = glm::vec4(0.f);
         fb.shadowMatrix = glm::mat4(1.f);
+        fb.staticShadowMatrix = glm::mat4(1.f);
+        fb.staticShadowParams = glm::vec4(0.f);
     }
 
     // Main view.
@@ -779,6 +869,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
     glViewport(0, 0, Screen::width(), Screen::height());
     glEnable(GL_DEPTH_TEST);
     glBindTextureUnit(GlProgram::kShadowUnit, g.shadowTex);
+    glBindTextureUnit(GlProgram::kStaticShadowUnit, g.staticTex);
     if (camera.clearFlags != Camera::ClearFlags::Nothing) {
         glDepthMask(GL_TRUE);
         g.stateKnown = false;

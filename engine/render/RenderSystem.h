@@ -94,6 +94,10 @@ public:
         int instancedDraws = 0;  // of drawCalls and shadowDrawCalls, those drawing many copies
     };
     const Stats& lastFrame() const { return _stats; }
+    // Times the static casters' shadow map was drawn: once, then whenever a caster that kept
+    // still moves, changes its mesh or stops casting, one comes to rest, or the view leaves
+    // the region the map covers.
+    int staticShadowRedraws() const { return _staticShadowRedraws; }
 
     // The world box enclosing a local box under a transform.
     static Aabb TransformBounds(const Aabb& local, const glm::mat4& localToWorld);
@@ -111,6 +115,7 @@ private:
     std::vector<std::string> _screenshots;
     std::unique_ptr<Gpu> _gpu;
     Stats _stats;
+    int _staticShadowRedraws = 0;
 };
 
 } // namespace meadow
