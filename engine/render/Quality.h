@@ -5,11 +5,13 @@
 
 namespace meadow {
 
-// How much the drawing costs: how many grass blades a point grows (a share of the most the
-// grass allows), the most segments a blade may have, and the sun's shadow map size.
+// How much the drawing costs: the scene's resolution against the screen's, how many grass
+// blades a point grows (a share of the most the grass allows), the most segments a blade may
+// have, and the sun's shadow map size.
 enum class QualityTier { Low, Medium, High };
 
 struct QualityLevel {
+    float renderScale = 1.f;    // the scene's pixels per screen pixel, each way (the UI stays sharp)
     float bladeDensity = 1.f;   // share of the grass's blades per point
     int shadowResolution = 0;   // the most the shadow map may have a side; 0: the light's own
     int bladeSegments = 0;      // segments a blade may have at most; 0: the grass's own

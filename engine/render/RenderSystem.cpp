@@ -151,6 +151,12 @@ struct RenderSystem::Gpu {
     std::uint64_t staticKey = 0;
     bool staticValid = false;
     std::vector<const Item*> stillCasters;
+    // The scene drawn below the screen's resolution (the quality's render scale), then
+    // stretched onto the screen with its depth, which the UI's world layers test against.
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+    GLuint target = 0;  // the framebuffer the cameras draw into this frame
+    int targetW = 0, targetH = 0;
     GLuint particleVao = 0;
     GLuint particleVbo = 0;
     std::size_t particleCapacity = 0;
@@ -227,6 +233,28 @@ struct RenderSystem::Gpu {
         MakeDepthMap(shadowFbo, shadowTex, size);
         shadowSize = size;
     }
+    void EnsureSceneTarget(int w, int h) {
+        if (sceneFbo && w == sceneW && h == sceneH) return;
+        ReleaseSceneTarget();
+        glCreateFramebuffers(1, &sceneFbo);
+        glCreateRenderbuffers(1, &sceneColor);
+        glCreateRenderbuffers(1, &sceneDepth);
+        glNamedRenderbufferStorage(sceneColor, GL_RGBA8, w, h);
+        glNamedRenderbufferStorage(sceneDepth, GL_DEPTH_COMPONENT24, w, h);
+        glNamedFramebufferRenderbuffer(sceneFbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glNamedFramebufferRenderbuffer(sceneFbo, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneW = w;
+        sceneH = h;
+    }
+    void ReleaseSceneTarget() {
+        if (sceneFbo && live()) {
+            glDeleteFramebuffers(1, &sceneFbo);
+            GLuint rb[2] = {sceneColor, sceneDepth};
+            glDeleteRenderbuffers(2, rb);
+        }
+        sceneFbo = sceneColor = sceneDepth = 0;
+        sceneW = sceneH = 0;
+    }
     void EnsureStaticMap(int size) {
         if (size == staticSize) return;
         MakeDepthMap(staticFbo, staticTex, size);
@@ -235,6 +263,7 @@ struct RenderSystem::Gpu {
     }
 
     void Release() {
+        ReleaseSceneTarget();
         if (live()) {
             GLuint buffers[] = {frameUbo, shadowUbo, staticUbo, particleVbo};
             glDeleteBuffers(4, buffers);
@@ -461,6 +490,17 @@ void RenderSystem::Render() {
     // Insertion sort: stable, and no scratch memory for the handful of cameras.
     for (std::size_t i = 1; i < cams.size(); ++i)
         for (std::size_t j = i; j > 0 && cams[j]->depth < cams[j - 1]->depth; --j) std::swap(cams[j], cams[j - 1]);
+    const float scale = std::clamp(Quality::level().renderScale, 0.25f, 1.f);
+    const int screenW = std::max(1, Screen::width()), screenH = std::max(1, Screen::height());
+    g.target = 0;
+    g.targetW = screenW;
+    g.targetH = screenH;
+    if (scale < 1.f && !cams.empty()) {
+        g.targetW = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenW) * scale)));
+        g.targetH = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenH) * scale)));
+        g.EnsureSceneTarget(g.targetW, g.targetH);
+        g.target = g.sceneFbo;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
     if (cams.empty()) {
@@ -471,6 +511,10 @@ void RenderSystem::Render() {
     }
     for (Camera* c : cams) RenderCamera(*c);
     _queue.clear();
+    if (g.target != 0) {
+        glBlitNamedFramebuffer(g.target, 0, 0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitNamedFramebuffer(g.target, 0, 0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
@@ -492,7 +536,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
     const Vec3 camFwd = camera.transform().forward();
     // Screen pixels a world length covers at a depth (perspective) or anywhere (orthographic).
     const bool ortho = proj[3][3] == 1.f;
-    const float pixelsPerUnit = proj[1][1] * 0.5f * static_cast<float>(std::max(1, Screen::height()));
+    const float pixelsPerUnit = proj[1][1] * 0.5f * static_cast<float>(std::max(1, g.targetH));
 
     // Gather.
     std::vector<Item>& items = g.items;
@@ -607,7 +651,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
     fb.fogParams = glm::vec4(settings.fogStartDistance, settings.fogEndDistance, settings.fog ? 1.f : 0.f, 0.f);
     const float t = Time::time();
     fb.timeParams = glm::vec4(t, Time::deltaTime(), std::sin(t), std::cos(t));
-    const float w = static_cast<float>(std::max(1, Screen::width())), h = static_cast<float>(std::max(1, Screen::height()));
+    const float w = static_cast<float>(std::max(1, g.targetW)), h = static_cast<float>(std::max(1, g.targetH));
     fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
 
     // Draws an item, or `copies` of a run of items (their matrices at `firstInstance` of the
@@ -865,8 +909,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
     // Main view.
     glNamedBufferSubData(g.frameUbo, 0, sizeof(FrameBlock), &fb);
     glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.frameUbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, Screen::width(), Screen::height());
+    glBindFramebuffer(GL_FRAMEBUFFER, g.target);
+    glViewport(0, 0, g.targetW, g.targetH);
     glEnable(GL_DEPTH_TEST);
     glBindTextureUnit(GlProgram::kShadowUnit, g.shadowTex);
     glBindTextureUnit(GlProgram::kStaticShadowUnit, g.staticTex);

@@ -8,6 +8,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Quality.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/TestWorld.h"
@@ -158,6 +159,30 @@ TEST(Instancing, CoarseMeshIsDrawnWhileTheObjectIsSmallOnScreen) {
         EXPECT_EQ(rig.render->lastFrame().triangles, (*c.drawn)->TriangleCount(0))
             << "at z " << c.z << ", below " << c.threshold << " pixels";
     }
+}
+
+// Below full render scale the scene is drawn smaller and stretched onto the screen: the same
+// picture, softer, with the depth the later passes test against.
+TEST(RenderScale, TheLowTierDrawsTheSameSceneOverTheWholeScreen) {
+    Rig rig;
+    ASSERT_TRUE(rig.gl.ok()) << rig.gl.why();
+    MeshBuilder box;
+    box.AddBox(Vec3::zero(), {3.f, 3.f, 3.f}, Rgba(0.9f, 0.5f, 0.2f));
+    rig.Add(box.Build("Box"), Material::Create("Lit"), {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}, {20.f, 30.f, 0.f});
+    Quality::SetMode(Quality::Mode::High);
+    const auto full = rig.Draw(true);
+    Quality::SetMode(Quality::Mode::Low);
+    ASSERT_LT(Quality::level().renderScale, 1.f);
+    const auto scaled = rig.Draw(true);
+    Quality::SetMode(Quality::Mode::High);
+    ASSERT_EQ(full.size(), scaled.size());
+    const int a = Lit(full), b = Lit(scaled);
+    EXPECT_GT(a, static_cast<int>(full.size() / 20));
+    EXPECT_NEAR(b, a, a / 20);
+    const auto& c1 = full[full.size() / 2 + static_cast<std::size_t>(rig.gl.width()) / 2];
+    const auto& c2 = scaled[scaled.size() / 2 + static_cast<std::size_t>(rig.gl.width()) / 2];
+    EXPECT_TRUE(c2.Near(c1.r, c1.g, c1.b, 6)) << int(c1.r) << "," << int(c1.g) << " against " << int(c2.r) << "," << int(c2.g);
+    EXPECT_TRUE(rig.world.log().diag().empty()) << rig.world.log().diag().front().text;
 }
 
 } // namespace

@@ -58,10 +58,12 @@ TEST(Quality, NamesParseAndFixedModesIgnoreFrameTimes) {
     EXPECT_EQ(Quality::tier(), QualityTier::Low);
     EXPECT_EQ(Quality::version(), version);
     EXPECT_STREQ(Quality::Name(Quality::tier()), "low");
-    // Each tier down costs less: fewer blades, a smaller shadow map.
+    // Each tier down costs less: fewer pixels, fewer blades, a smaller shadow map.
     const QualityLevel low = Quality::LevelOf(QualityTier::Low), mid = Quality::LevelOf(QualityTier::Medium),
                        high = Quality::LevelOf(QualityTier::High);
     EXPECT_LT(mid.bladeDensity, high.bladeDensity);
+    EXPECT_LT(low.renderScale, mid.renderScale);
+    EXPECT_LT(mid.renderScale, high.renderScale);
     EXPECT_LT(low.bladeDensity, mid.bladeDensity);
     EXPECT_LT(low.shadowResolution, mid.shadowResolution);
     EXPECT_EQ(high.shadowResolution, 0);  // the light's own
