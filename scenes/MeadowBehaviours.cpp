@@ -7,6 +7,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Animator.h"
 #include "engine/render/ComputeShader.h"
+#include "engine/render/PropertyId.h"
 #include "engine/render/Quality.h"
 #include "engine/scene/GameObject.h"
 #include "src/core/DisplayBase.h"
@@ -24,10 +25,11 @@ void GrassQuality::LateUpdate() {
     if (!grass || !grass->computeShader()) return;
     const QualityLevel q = Quality::level();
     constexpr int most = 4, mostSegments = 5;  // what the grass's buffers are sized for
-    grass->computeShader()->SetInt("_MaxBladesPerVertex",
+    static const int blades = PropertyId::Of("_MaxBladesPerVertex"), segments = PropertyId::Of("_MaxSegmentsPerBlade");
+    grass->computeShader()->SetInt(blades,
                                    std::clamp(static_cast<int>(std::lround(static_cast<float>(most) * q.bladeDensity)), 1, most));
     if (q.bladeSegments > 0)
-        grass->computeShader()->SetInt("_MaxSegmentsPerBlade", std::min(q.bladeSegments, mostSegments));
+        grass->computeShader()->SetInt(segments, std::min(q.bladeSegments, mostSegments));
 }
 
 void WalkPace::Update() {
