@@ -441,18 +441,20 @@ namespace meadow {
 
 void Mesh::BindInstances(std::uint32_t buffer, std::size_t offset) const {
     if (!_gpu || !_gpu->live()) return;
-    Gpu& g = *_gpu;
-    if (!g.instanceLayout) {
-        for (GLuint i = 0; i < 7; ++i) {
-            const GLuint loc = static_cast<GLuint>(kFirstInstanceAttribute) + i;
-            glEnableVertexArrayAttrib(g.vao, loc);
-            glVertexArrayAttribFormat(g.vao, loc, 4, GL_FLOAT, GL_FALSE, i * 16);
-            glVertexArrayAttribBinding(g.vao, loc, 1);
+    // Bind-based calls, which every GL this engine runs on has.
+    glBindVertexArray(_gpu->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint i = 0; i < 7; ++i) {
+        const GLuint loc = static_cast<GLuint>(kFirstInstanceAttribute) + i;
+        if (!_gpu->instanceLayout) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
         }
-        glVertexArrayBindingDivisor(g.vao, 1, 1);
-        g.instanceLayout = true;
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset + i * 16)));
     }
-    glVertexArrayVertexBuffer(g.vao, 1, buffer, static_cast<GLintptr>(offset), kInstanceStride);
+    _gpu->instanceLayout = true;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 int Mesh::TriangleCount(int submesh) const {

@@ -205,7 +205,7 @@ struct RenderSystem::Gpu {
         glVertexArrayBindingDivisor(particleVao, 0, 1);
         glCreateFramebuffers(1, &shadowFbo);
         glCreateFramebuffers(1, &staticFbo);
-        glCreateBuffers(2, instanceVbo);
+        glGenBuffers(2, instanceVbo);
         instanceCapacity[0] = instanceCapacity[1] = 0;
         EnsureShadowMap(1);
         EnsureStaticMap(1);
@@ -236,13 +236,18 @@ struct RenderSystem::Gpu {
     void EnsureSceneTarget(int w, int h) {
         if (sceneFbo && w == sceneW && h == sceneH) return;
         ReleaseSceneTarget();
-        glCreateFramebuffers(1, &sceneFbo);
-        glCreateRenderbuffers(1, &sceneColor);
-        glCreateRenderbuffers(1, &sceneDepth);
-        glNamedRenderbufferStorage(sceneColor, GL_RGBA8, w, h);
-        glNamedRenderbufferStorage(sceneDepth, GL_DEPTH_COMPONENT24, w, h);
-        glNamedFramebufferRenderbuffer(sceneFbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
-        glNamedFramebufferRenderbuffer(sceneFbo, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         sceneW = w;
         sceneH = h;
     }
@@ -512,8 +517,10 @@ void RenderSystem::Render() {
     for (Camera* c : cams) RenderCamera(*c);
     _queue.clear();
     if (g.target != 0) {
-        glBlitNamedFramebuffer(g.target, 0, 0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBlitNamedFramebuffer(g.target, 0, 0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -749,11 +756,13 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (g.instances.empty()) return;
         const std::size_t bytes = g.instances.size() * sizeof(MeshInstance);
         std::size_t& capacity = g.instanceCapacity[bufferIndex];
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo[bufferIndex]);
         if (bytes > capacity) {
             capacity = bytes + bytes / 2;
-            glNamedBufferData(g.instanceVbo[bufferIndex], static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
         }
-        glNamedBufferSubData(g.instanceVbo[bufferIndex], 0, static_cast<GLsizeiptr>(bytes), g.instances.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instances.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     };
     // Draws a planned list: each run's passes, one draw per pass for the whole run where the
     // pass has an instanced program, else copy by copy.
