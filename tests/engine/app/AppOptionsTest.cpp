@@ -39,6 +39,9 @@ TEST(AppOptionsFlagsTest, AValueThatIsMissingEmptyOrAnotherOptionNamesTheOption)
         {{"--seconds", "inf"}, "--seconds"},
         {{"--seconds", "0"}, "--seconds"},
         {{"--autoplay=1"}, "--autoplay=1"},
+        {{"--quality", "best"}, "--quality"},
+        {{"--quality", "High"}, "--quality"},
+        {{"--quality"}, "--quality"},
         {{"-x"}, "-x"},
     };
     for (const Bad& b : bad) {
@@ -57,7 +60,7 @@ TEST(AppOptionsFlagsTest, UsageNamesEveryOption) {
     const std::string usage = AppOptions::Usage();
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
-          "--save", "--seed", "--autoplay", "--reset-save", "--log-commits", "--help"})
+          "--save", "--seed", "--quality", "--autoplay", "--reset-save", "--log-commits", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
