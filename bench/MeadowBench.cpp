@@ -2,8 +2,8 @@
 // GPU) and with no rendering at all, at house levels 0, 10 and 30 with 10, 50 and 200 sheep.
 // The shepherd walks a slow circle so the herd follows and grazes. Each iteration is one
 // frame and, when drawing, waits for the rasteriser. Reported: the median
-// and 95th-percentile frame, draw calls (shadow pass apart) and the triangles submitted
-// (meshes in view of nothing culled, plus the grass kernel's output).
+// and 95th-percentile frame, draw calls (shadow pass apart, and those of them instanced) and
+// the triangles submitted in both passes, as the renderer counts them.
 //
 // MEADOW_BENCH_SCREENSHOT=<path.png> writes the last frame of the first drawn case.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include "engine/core/Random.h"
 #include "engine/render/GraphicsBuffer.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Quality.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -49,15 +51,14 @@ struct MeadowRun : bench::MeadowRig {
         if (platform)
             for (int i = 0; i < 120; ++i) Frame();
     }
-    // Triangles handed to the GPU in one frame: every active mesh renderer's mesh and the
-    // blades the grass kernel wrote.
-    long long Triangles() const {
-        long long n = GrassTriangles();
-        for (MeshRenderer* r : scene->FindObjectsOfType<MeshRenderer>())
-            if (auto* f = r->gameObject().GetComponent<MeshFilter>(); f && f->sharedMesh)
-                for (int s = 0; s < f->sharedMesh->subMeshCount(); ++s)
-                    n += static_cast<long long>(f->sharedMesh->GetIndices(s).size() / 3);
-        return n;
+    // Triangles handed to the GPU in one more frame, both passes, as the renderer counts
+    // them (the grass's read back from its indirect arguments).
+    long long Triangles() {
+        RenderSystem& r = scene->GetSystem<RenderSystem>();
+        r.countIndirectTriangles = true;
+        Frame();
+        r.countIndirectTriangles = false;
+        return r.lastFrame().triangles + r.lastFrame().shadowTriangles;
     }
 };
 
@@ -65,6 +66,9 @@ void MeadowFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const int sheep = static_cast<int>(state.range(1));
     const bool draw = state.range(2) != 0;
+    // MEADOW_BENCH_QUALITY=low|medium|high|auto (default high); auto adapts from the frames.
+    const char* quality = std::getenv("MEADOW_BENCH_QUALITY");
+    Quality::SetMode(Quality::Parse(quality ? quality : "high").value_or(Quality::Mode::High));
     MeadowRun run(level, sheep, draw);
     if (!run.platform) {
         state.SkipWithError("no platform (Platform::Create failed)");
@@ -76,6 +80,7 @@ void MeadowFrame(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         run.Frame();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        Quality::AddFrameTime(ms.back());
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
@@ -84,7 +89,8 @@ void MeadowFrame(benchmark::State& state) {
     state.counters["draws"] = stats.drawCalls;
     state.counters["shadowDraws"] = stats.shadowDrawCalls;
     if (draw) state.counters["triangles"] = static_cast<double>(run.Triangles());
-    state.SetLabel(draw ? "headless 540x960" : "null");
+    state.counters["instancedDraws"] = stats.instancedDraws;
+    state.SetLabel(std::string(draw ? "headless 540x960 " : "null ") + Quality::Name(Quality::tier()));
     static bool shot = false;
     if (const char* path = std::getenv("MEADOW_BENCH_SCREENSHOT"); path && draw && !shot) {
         Screenshot::Capture(path);

@@ -46,6 +46,14 @@ public:
     void Update() override;
 };
 
+// Gives the grass on its object the quality tier's share of blades (and, when the tier sets
+// one, its most segments a blade), every frame, since the grass sets its own again whenever it
+// remakes its buffers.
+class GrassQuality : public Component {
+public:
+    void LateUpdate() override;
+};
+
 // The title screen goes at the first tap on it; when the game is not running yet (after a
 // restart) that tap also starts it. Wired to the title's full-screen button.
 class TapToPlay : public Component {

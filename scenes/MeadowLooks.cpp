@@ -47,10 +47,26 @@ GameObject* MakeModel(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh
     return go;
 }
 
-MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const SheepLookParts& parts,
+MeadowSheepParts MeadowSheepParts::Make(const MeadowMaterials& materials) {
+    MeadowSheepParts p;
+    p.look = SheepLookParts::Make(materials.litNoShadow);
+    MeshBuilder shadow;
+    shadow.AddCylinder(Vec3::zero(), 0.55f, 0.01f, Rgba(0.1f, 0.2f, 0.08f, 0.35f), Quat::identity(), 14);
+    p.shadow = shadow.Build("Shadow");
+    // Red shears over the head: this one is ready for the machines.
+    MeshBuilder scissors;
+    scissors.AddBox({0.f, 0.f, 0.f}, {0.1f, 0.6f, 0.1f}, kCoral, Quat::Euler(0.f, 0.f, 30.f));
+    scissors.AddBox({0.f, 0.f, 0.f}, {0.1f, 0.6f, 0.1f}, kCoral, Quat::Euler(0.f, 0.f, -30.f));
+    scissors.AddSphere({0.17f, -0.3f, 0.f}, 0.12f, kCoral, 8, 5);
+    scissors.AddSphere({-0.17f, -0.3f, 0.f}, 0.12f, kCoral, 8, 5);
+    p.scissors = scissors.Build("Scissors");
+    return p;
+}
+
+MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const MeadowSheepParts& parts,
                                      const MeadowMaterials& materials) {
     MeadowSheepLook m;
-    m.look = BuildSheepLook(scene, parent, parts, false);
+    m.look = BuildSheepLook(scene, parent, parts.look, false);
     // The shared look's woolly body is the full stage; thinner copies of it are the stages
     // between, and its shorn body is the empty one.
     Transform* body = m.look.wool->transform().parent();
@@ -59,8 +75,9 @@ MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const Shee
     for (float scale : {0.78f, 0.9f}) {
         GameObject* stage = scene.CreateObject("Wool Stage", body);
         stage->transform().SetLocalScale({scale, scale, 0.95f * scale + 0.05f});
-        stage->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = parts.wool; });
-        stage->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {parts.material}; });
+        stage->AddComponent<MeshFilter>();
+        SetSheepPart(*stage, parts.look.wool, parts.look);
+        stage->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {parts.look.material}; });
         stage->SetActive(false);
         m.woolLayers.push_back(stage);
     }
@@ -69,23 +86,10 @@ MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const Shee
     m.look.wool->SetActive(false);
     m.woolLayers.front()->SetActive(true);
     for (Animator::PartMotion& motion : m.look.animator->motions) motion.rateParameter = "AnimationMultiplier";
-    // Thin legs add little to a herd's shadow but four draws a sheep to the shadow pass.
-    for (const char* leg : {"LegFL", "LegFR", "LegBL", "LegBR"})
-        if (Transform* t = m.look.root->transform().Find(leg))
-            if (auto* r = t->gameObject().GetComponent<MeshRenderer>()) r->sharedMaterials = {materials.litNoShadow};
 
-    MeshBuilder shadow;
-    shadow.AddCylinder(Vec3::zero(), 0.55f, 0.01f, Rgba(0.1f, 0.2f, 0.08f, 0.35f), Quat::identity(), 20);
-    m.shadow = MakeModel(scene, "Shadow", shadow, materials.glass, parent, {0.f, 0.02f, 0.f});
+    m.shadow = MakeModel(scene, "Shadow", parts.shadow, materials.glass, parent, {0.f, 0.02f, 0.f});
     m.shadow->transform().SetLocalScale({1.f, 1.f, 1.4f});
-
-    // Red shears over the head: this one is ready for the machines.
-    MeshBuilder scissors;
-    scissors.AddBox({0.f, 0.f, 0.f}, {0.1f, 0.6f, 0.1f}, kCoral, Quat::Euler(0.f, 0.f, 30.f));
-    scissors.AddBox({0.f, 0.f, 0.f}, {0.1f, 0.6f, 0.1f}, kCoral, Quat::Euler(0.f, 0.f, -30.f));
-    scissors.AddSphere({0.17f, -0.3f, 0.f}, 0.12f, kCoral, 10, 6);
-    scissors.AddSphere({-0.17f, -0.3f, 0.f}, 0.12f, kCoral, 10, 6);
-    m.scissors = MakeModel(scene, "Scissors", scissors, materials.lit, parent, {0.f, 2.1f, 0.f});
+    m.scissors = MakeModel(scene, "Scissors", parts.scissors, materials.litNoShadow, parent, {0.f, 2.1f, 0.f});
     m.scissors->SetActive(false);
     return m;
 }

@@ -55,6 +55,16 @@ GameObject* MakeModel(Scene& scene, const char* name, const MeshBuilder& shape, 
 GameObject* MakeModel(Scene& scene, const char* name, std::shared_ptr<Mesh> mesh,
                       const std::shared_ptr<Material>& material, Transform* parent, Vec3 localPosition = Vec3::zero());
 
+// The meadow sheep's shared meshes: the look's parts (in the unshadowed material: the sheep
+// stay out of the shadow pass, their round shadow on the grass is enough), the shadow and
+// the shears shown over a full sheep.
+struct MeadowSheepParts {
+    SheepLookParts look;
+    std::shared_ptr<Mesh> shadow;
+    std::shared_ptr<Mesh> scissors;
+    static MeadowSheepParts Make(const MeadowMaterials& materials);
+};
+
 // The sheep of the meadow: the shared look, with one wool layer per stage, empty first (the
 // shorn body) and full last, and the walk cycle paced by "AnimationMultiplier".
 struct MeadowSheepLook {
@@ -63,7 +73,7 @@ struct MeadowSheepLook {
     GameObject* shadow = nullptr;
     GameObject* scissors = nullptr;
 };
-MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const SheepLookParts& parts,
+MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const MeadowSheepParts& parts,
                                      const MeadowMaterials& materials);
 
 // The shepherd, feet at the parent's origin facing +z; the animator's "speed" drives his walk.

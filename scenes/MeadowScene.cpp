@@ -169,6 +169,7 @@ void BuildLand(MeadowContext& c, House* house) {
         r._computeShader = ComputeShader::Find("GrassBlades");
         r._material = Material::Create("GrassBlades");
     });
+    grass->AddComponent<GrassQuality>();
     grass->AddComponent<GrassField>([&](GrassField& f) {
         f._gap = g.gap;
         f._grassRegenerationTime = g.regrowthTime;
@@ -225,7 +226,7 @@ void BuildShepherd(MeadowContext& c, Joystick* joystick) {
     c.follow->target = &go->transform();
 }
 
-void BuildSheepTemplate(GameObject& root, const std::shared_ptr<const SheepData>& data, const SheepLookParts& parts,
+void BuildSheepTemplate(GameObject& root, const std::shared_ptr<const SheepData>& data, const MeadowSheepParts& parts,
                         const MeadowMaterials& materials) {
     Scene& scene = root.scene();
     root.SetLayer(layers::kSheep);
@@ -276,12 +277,12 @@ void BuildDummyTemplate(GameObject& root, const SheepLookParts& parts) {
 
 void BuildHerd(MeadowContext& c) {
     auto data = std::make_shared<const SheepData>(c.tuning.sheep);
-    const SheepLookParts parts = SheepLookParts::Make(c.materials.lit);
+    const MeadowSheepParts parts = MeadowSheepParts::Make(c.materials);
     const MeadowMaterials materials = c.materials;
     const Prefab* sheep = c.prefabs->Add(std::make_unique<Prefab>(
         "Sheep", [=](GameObject& root) { BuildSheepTemplate(root, data, parts, materials); }));
     const Prefab* dummy = c.prefabs->Add(
-        std::make_unique<Prefab>("DummySheep", [=](GameObject& root) { BuildDummyTemplate(root, parts); }));
+        std::make_unique<Prefab>("DummySheep", [=](GameObject& root) { BuildDummyTemplate(root, parts.look); }));
     c.herdDummy = dummy;
     c.scene.CreateObject("Pool")->AddComponent<PoolManager>();
     GameObject* herd = c.scene.CreateObject("Herd");

@@ -1,5 +1,7 @@
 #include "scenes/SheepLook.h"
 
+#include "engine/render/Mesh.h"
+
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilder.h"
@@ -15,45 +17,90 @@ const Rgba kWool{0.96f, 0.95f, 0.9f};
 const Rgba kSkin{0.22f, 0.2f, 0.22f};
 const Rgba kPink{0.93f, 0.78f, 0.74f};
 
-GameObject* Part(Scene& scene, const char* name, const std::shared_ptr<Mesh>& mesh, const SheepLookParts& parts,
+GameObject* Part(Scene& scene, const char* name, const SheepLookParts::Part& part, const SheepLookParts& parts,
                  Transform* parent, Vec3 localPosition) {
     GameObject* go = scene.CreateObject(name, parent);
     go->transform().SetLocalPosition(localPosition);
-    go->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = mesh; });
+    go->AddComponent<MeshFilter>();
+    SetSheepPart(*go, part, parts);
     go->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {parts.material}; });
     return go;
 }
+
+// Segments around and rings up of the round shapes, fine and coarse. The fine ones are
+// already few: a sheep is rarely more than a tenth of the screen tall.
+struct Detail {
+    int bodySegments, bodyRings;
+    int lumpSegments, lumpRings;
+    int eyeSegments, eyeRings;
+    int snoutSegments, legSegments;
+    bool eyes;
+};
+constexpr Detail kFine{10, 3, 8, 3, 5, 3, 8, 6, true};
+constexpr Detail kCoarse{8, 2, 6, 3, 4, 2, 6, 4, false};
+
+std::shared_ptr<Mesh> Wool(const Detail& d, const char* name) {
+    MeshBuilder wool;
+    wool.AddCapsule({0.f, 0.f, 0.f}, 0.45f, 1.5f, kWool, Quat::Euler(90.f, 0.f, 0.f), d.bodySegments, d.bodyRings);
+    wool.AddSphere({0.f, 0.22f, -0.25f}, 0.38f, kWool, d.lumpSegments, d.lumpRings);
+    wool.AddSphere({0.f, 0.22f, 0.25f}, 0.38f, kWool, d.lumpSegments, d.lumpRings);
+    wool.AddSphere({0.f, 0.3f, 0.55f}, 0.26f, kWool, d.lumpSegments, d.lumpRings);  // the tuft between the ears
+    return wool.Build(name);
+}
+
+std::shared_ptr<Mesh> Shorn(const Detail& d, const char* name) {
+    MeshBuilder shorn;
+    shorn.AddCapsule({0.f, 0.f, 0.f}, 0.3f, 1.2f, kPink, Quat::Euler(90.f, 0.f, 0.f), d.bodySegments, d.bodyRings);
+    return shorn.Build(name);
+}
+
+std::shared_ptr<Mesh> Head(const Detail& d, const char* name) {
+    MeshBuilder head;
+    head.AddBox({0.f, 0.f, 0.f}, {0.34f, 0.36f, 0.45f}, kSkin);
+    head.AddCone({0.f, 0.02f, 0.3f}, 0.12f, 0.2f, kSkin, Quat::Euler(90.f, 0.f, 0.f), d.snoutSegments);
+    if (d.eyes) {
+        head.AddSphere({0.12f, 0.1f, 0.18f}, 0.05f, Rgba::white(), d.eyeSegments, d.eyeRings);
+        head.AddSphere({-0.12f, 0.1f, 0.18f}, 0.05f, Rgba::white(), d.eyeSegments, d.eyeRings);
+    }
+    head.AddBox({0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
+    head.AddBox({-0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
+    return head.Build(name);
+}
+
+// Legs hang from their hips, so a swing turns them about the top.
+std::shared_ptr<Mesh> Leg(const Detail& d, const char* name) {
+    MeshBuilder leg;
+    leg.AddCylinder({0.f, -0.3f, 0.f}, 0.08f, 0.6f, kSkin, Quat::identity(), d.legSegments);
+    return leg.Build(name);
+}
 } // namespace
+
+void SetSheepPart(GameObject& go, const SheepLookParts::Part& part, const SheepLookParts& parts) {
+    auto* f = go.GetComponent<MeshFilter>();
+    if (!f) return;
+    f->sharedMesh = part.mesh;
+    f->coarseMesh = part.coarse;
+    const float body = parts.wool.mesh ? parts.wool.mesh->bounds().extents.magnitude() : 0.f;
+    f->coarseBelowPixels =
+        part.coarse && part.mesh && body > 0.f ? parts.coarseBelowPixels * part.mesh->bounds().extents.magnitude() / body : 0.f;
+}
 
 SheepLookParts SheepLookParts::Make(std::shared_ptr<Material> lit) {
     SheepLookParts p;
     p.material = std::move(lit);
-
-    MeshBuilder wool;
-    wool.AddCapsule({0.f, 0.f, 0.f}, 0.45f, 1.5f, kWool, Quat::Euler(90.f, 0.f, 0.f));
-    wool.AddSphere({0.f, 0.22f, -0.25f}, 0.38f, kWool);
-    wool.AddSphere({0.f, 0.22f, 0.25f}, 0.38f, kWool);
-    wool.AddSphere({0.f, 0.3f, 0.55f}, 0.26f, kWool);  // the tuft between the ears
-    p.wool = wool.Build("Sheep Wool");
-
-    MeshBuilder shorn;
-    shorn.AddCapsule({0.f, 0.f, 0.f}, 0.3f, 1.2f, kPink, Quat::Euler(90.f, 0.f, 0.f));
-    p.shorn = shorn.Build("Sheep Shorn");
-
-    MeshBuilder head;
-    head.AddBox({0.f, 0.f, 0.f}, {0.34f, 0.36f, 0.45f}, kSkin);
-    head.AddCone({0.f, 0.02f, 0.3f}, 0.12f, 0.2f, kSkin, Quat::Euler(90.f, 0.f, 0.f));
-    head.AddSphere({0.12f, 0.1f, 0.18f}, 0.05f, Rgba::white(), 8, 6);
-    head.AddSphere({-0.12f, 0.1f, 0.18f}, 0.05f, Rgba::white(), 8, 6);
-    head.AddBox({0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
-    head.AddBox({-0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
-    p.head = head.Build("Sheep Head");
-
-    // Legs hang from their hips, so a swing turns them about the top.
-    MeshBuilder leg;
-    leg.AddCylinder({0.f, -0.3f, 0.f}, 0.08f, 0.6f, kSkin);
-    p.leg = leg.Build("Sheep Leg");
+    p.wool = {Wool(kFine, "Sheep Wool"), Wool(kCoarse, "Sheep Wool Coarse")};
+    p.shorn = {Shorn(kFine, "Sheep Shorn"), Shorn(kCoarse, "Sheep Shorn Coarse")};
+    p.head = {Head(kFine, "Sheep Head"), Head(kCoarse, "Sheep Head Coarse")};
+    p.leg = {Leg(kFine, "Sheep Leg"), Leg(kCoarse, "Sheep Leg Coarse")};
     return p;
+}
+
+int SheepLookParts::TriangleCount(bool coarse) const {
+    auto n = [coarse](const Part& p) {
+        const Mesh* m = coarse ? p.coarse.get() : p.mesh.get();
+        return m ? m->TriangleCount(0) : 0;
+    };
+    return n(wool) + n(head) + 4 * n(leg);
 }
 
 void SheepLook::SetShorn(bool isShorn) const {

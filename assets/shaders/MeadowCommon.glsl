@@ -14,13 +14,28 @@ layout(std140) uniform MeadowFrame {
     vec4 _TimeParams;            // time, delta time, sin(time), cos(time)
     vec4 _ScreenParams;          // width, height, 1 / width, 1 / height
     vec4 _ShadowParams;          // on, strength, bias, 1 / map size
+    mat4 _StaticShadowMatrix;    // world to the static casters' map
+    vec4 _StaticShadowParams;    // static map on, 1 / its size, the every-frame map on, 0
 };
 
-// Set per draw.
+// Set per draw; an instanced draw (MEADOW_INSTANCED) reads them per copy from attributes.
+#if defined(MEADOW_INSTANCED) && defined(MEADOW_VERTEX)
+layout(location = 8) in vec4 _InstanceToWorld0;
+layout(location = 9) in vec4 _InstanceToWorld1;
+layout(location = 10) in vec4 _InstanceToWorld2;
+layout(location = 11) in vec4 _InstanceToWorld3;
+layout(location = 12) in vec4 _InstanceNormal0;
+layout(location = 13) in vec4 _InstanceNormal1;
+layout(location = 14) in vec4 _InstanceNormal2;
+#define _ObjectToWorld mat4(_InstanceToWorld0, _InstanceToWorld1, _InstanceToWorld2, _InstanceToWorld3)
+#define _NormalMatrix mat3(_InstanceNormal0.xyz, _InstanceNormal1.xyz, _InstanceNormal2.xyz)
+#else
 uniform mat4 _ObjectToWorld;
 uniform mat3 _NormalMatrix;
+#endif
 uniform float _ReceiveShadows;
 uniform sampler2DShadow _ShadowMap;
+uniform sampler2DShadow _StaticShadowMap;
 
 // 1 where there is no fog, 0 at full fog.
 float MeadowFogFactor(vec3 worldPos, float fogStart, float fogEnd) {
@@ -33,20 +48,31 @@ vec3 MeadowApplyFog(vec3 color, vec3 worldPos) {
     return mix(_FogColor.rgb, color, MeadowFogFactor(worldPos, _FogParams.x, _FogParams.y));
 }
 
-// 1 in full light, down to 1 - strength in full shadow.
-float MeadowShadow(vec3 worldPos, vec3 normal) {
-    if (_ShadowParams.x < 0.5 || _ReceiveShadows < 0.5) return 1.0;
-    vec4 sp = _ShadowMatrix * vec4(worldPos, 1.0);
+// The share of light a map lets through at a point, 1 outside the map, four taps apart.
+float MeadowShadowTaps(sampler2DShadow map, mat4 toMap, vec3 worldPos, float bias, float texel) {
+    vec4 sp = toMap * vec4(worldPos, 1.0);
     vec3 p = sp.xyz / sp.w;
     if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
+    vec2 t = vec2(texel);
+    float s = texture(map, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
+    s += texture(map, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
+    s += texture(map, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
+    s += texture(map, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
+    return s * 0.25;
+}
+
+// 1 in full light, down to 1 - strength in full shadow: the darker of the static casters'
+// map and the map of those that move.
+float MeadowShadow(vec3 worldPos, vec3 normal) {
+    if (_ShadowParams.x < 0.5 || _ReceiveShadows < 0.5) return 1.0;
     float ndl = clamp(dot(normal, _SunDirection.xyz), 0.0, 1.0);
     float bias = _ShadowParams.z * (1.0 + 2.0 * (1.0 - ndl));
-    vec2 t = vec2(_ShadowParams.w);
-    float s = texture(_ShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
-    s += texture(_ShadowMap, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
-    s += texture(_ShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
-    s += texture(_ShadowMap, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
-    return mix(1.0, s * 0.25, _ShadowParams.y);
+    float s = 1.0;
+    if (_StaticShadowParams.x > 0.5)
+        s = MeadowShadowTaps(_StaticShadowMap, _StaticShadowMatrix, worldPos, bias, _StaticShadowParams.y);
+    if (_StaticShadowParams.z > 0.5)
+        s = min(s, MeadowShadowTaps(_ShadowMap, _ShadowMatrix, worldPos, bias, _ShadowParams.w));
+    return mix(1.0, s, _ShadowParams.y);
 }
 
 // Lambert under the sun plus ambient.

@@ -1,6 +1,7 @@
 #include "engine/app/AppOptions.h"
 
 #include "engine/core/Charconv.h"
+#include "engine/render/Quality.h"
 #include <cmath>
 
 #include "engine/app/SceneRegistry.h"
@@ -34,6 +35,8 @@ std::string AppOptions::Usage(const std::string& moreOptions) {
            "  --report PATH         write a JSON run report\n"
            "  --save PATH           save file (default: the user's data directory)\n"
            "  --seed N              seed the random generator\n"
+           "  --quality Q           low, medium, high (default) or auto: auto picks and adapts to\n"
+           "                        the frame time\n"
            "  --autoplay            a built-in player plays through the touch input\n"
            "  --reset-save          start from an empty save (the file is emptied, not deleted)\n"
            "  --log-commits         print 'commit KEY VALUE' for every write that reaches the save\n"
@@ -119,6 +122,12 @@ std::optional<AppOptions> AppOptions::Parse(const std::vector<std::string>& args
             if (!value(v)) return std::nullopt;
             if (!GraphicsDevice::ParseBackend(v, o.renderer)) {
                 error = "option --renderer wants gl or gles, got '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--quality") {
+            if (!value(o.quality)) return std::nullopt;
+            if (!Quality::Parse(o.quality)) {
+                error = "option --quality wants low, medium, high or auto, got '" + o.quality + "'";
                 return std::nullopt;
             }
         } else if (a == "--scene") {

@@ -45,6 +45,8 @@ struct AppOptions {
     std::string recordPath;
     std::string replayPath;
     double replaySpeed = 1.0;
+    // Drawing quality: low, medium, high, or auto (picked and adapted from the frame times).
+    std::string quality = "high";
     bool help = false;
 
     // Returns nothing and fills `error` (naming the option) when the line is bad. Every option

@@ -24,10 +24,13 @@
 #include "engine/haptics/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavWorld.h"
+#include "engine/render/Quality.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Screenshot.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
+#include "engine/ui/UiSystem.h"
 
 namespace meadow {
 
@@ -301,6 +304,10 @@ int Application::Begin() {
     if (_shot.empty() && _headless && _platform->hasGL()) _shot = (outFolder / "meadow-screenshot.png").string();
 
     _frameMs.Clear();
+    Quality::SetMode(Quality::Parse(_options.quality).value_or(Quality::Mode::High));
+    _drawCounts.assign(kCountedFrames, 0);
+    _triangleCounts.assign(kCountedFrames, 0);
+    _drawNext = _triangleNext = 0;
     _last = _platform->Now();
     return -1;
 }
@@ -313,7 +320,11 @@ bool Application::Step() {
         if (!_replay->Next(_replayFrame)) return false;
         dt = _replayFrame.deltaTime;
     }
+    if (_scene)
+        if (RenderSystem* r = _scene->FindSystem<RenderSystem>())
+            r->countIndirectTriangles = _frames % kTriangleSampleEvery == 0;
     _loop.Frame(dt);
+    CountDraws();
     _save->Flush();
     ++_frames;
     // Mixed by game frames when there is no device: the same run, the same samples.
@@ -327,7 +338,9 @@ bool Application::Step() {
     // The last frame is read back before the swap, while the back buffer still holds it.
     if (done && !_shot.empty()) CaptureScreenshot(_shot);
     _platform->Present();
-    _frameMs.Add(static_cast<float>((_platform->Now() - now) * 1000.0));
+    const double frameMs = (_platform->Now() - now) * 1000.0;
+    _frameMs.Add(static_cast<float>(frameMs));
+    Quality::AddFrameTime(frameMs);
     if (done) return false;
 
     if (_pendingScene >= 0) {
@@ -491,6 +504,26 @@ void Application::CaptureScreenshot(const std::string& path) {
     }
 }
 
+void Application::CountDraws() {
+    if (!_scene || !_platform || !_platform->hasGL()) return;
+    const RenderSystem* r = _scene->FindSystem<RenderSystem>();
+    if (!r) return;
+    const RenderSystem::Stats& s = r->lastFrame();
+    const UiSystem* ui = _scene->FindSystem<UiSystem>();
+    _drawCounts[_drawNext++ % _drawCounts.size()] = s.drawCalls + s.shadowDrawCalls + (ui ? ui->drawCalls() : 0);
+    if (r->countIndirectTriangles) _triangleCounts[_triangleNext++ % _triangleCounts.size()] = s.triangles + s.shadowTriangles;
+}
+
+namespace {
+// The median of the first `n` counts (of a ring that may have wrapped), or 0.
+long long MedianOf(const std::vector<long long>& ring, std::size_t written) {
+    std::vector<long long> v(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(std::min(written, ring.size())));
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+} // namespace
+
 nlohmann::json Application::BuildReport(double wallSeconds) const {
     const SceneRegistry::Entry* entry = SceneRegistry::Find(_sceneIndex);
     nlohmann::json j{
@@ -522,6 +555,9 @@ nlohmann::json Application::BuildReport(double wallSeconds) const {
             played[SoundCategoryName(static_cast<SoundCategory>(c))] = _audio->played(static_cast<SoundCategory>(c));
         j["soundsPlayed"] = played;
     }
+    j["drawCalls"] = MedianOf(_drawCounts, _drawNext);
+    j["triangles"] = MedianOf(_triangleCounts, _triangleNext);
+    j["quality"] = Quality::Name(Quality::tier());
     RunReport::Fill(j);
     return j;
 }

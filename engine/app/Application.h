@@ -104,6 +104,14 @@ private:
     std::int64_t _frames = 0;
     // Wall time of each frame, for the report's median, 95th percentile and worst.
     FrameTimeStats _frameMs;
+    // The scene's draw calls (shadow pass and UI included) and triangles of recent frames, for
+    // the report's medians; the triangles on every kTriangleSampleEvery-th frame, when the
+    // renderer reads back what the GPU decided to draw.
+    static constexpr int kCountedFrames = 2048;
+    static constexpr int kTriangleSampleEvery = 30;
+    std::vector<long long> _drawCounts, _triangleCounts;
+    std::size_t _drawNext = 0, _triangleNext = 0;
+    void CountDraws();
     double _startupMs = -1.0;
     std::string _screenshotWritten;
     std::string _reportWritten;

@@ -75,7 +75,7 @@ std::string ReadLog(GLuint object, bool program) {
 }
 
 constexpr const char* kBuiltinNames[GlProgram::BuiltinCount] = {"_ObjectToWorld", "_WorldToObject", "_NormalMatrix",
-                                                                 "_ReceiveShadows", "_ShadowMap"};
+                                                                 "_ReceiveShadows", "_ShadowMap", "_StaticShadowMap"};
 } // namespace
 
 GlProgram::~GlProgram() {
@@ -221,10 +221,11 @@ void GlProgram::Reflect() {
             }
         if (builtin) {
             if (n == "_ShadowMap") glUniform1i(location, kShadowUnit);
+            if (n == "_StaticShadowMap") glUniform1i(location, kStaticShadowUnit);
             continue;
         }
         if (IsSampler(type)) {
-            if (nextUnit == kShadowUnit) ++nextUnit;
+            while (nextUnit == kShadowUnit || nextUnit == kStaticShadowUnit) ++nextUnit;
             glUniform1i(location, nextUnit);
             _samplers.push_back({PropertyId::Of(n), nextUnit++});
             continue;

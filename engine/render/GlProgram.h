@@ -25,9 +25,11 @@ public:
                                             const std::string& label, std::string& error);
 
     // Uniforms the engine sets per draw; never taken from a material.
-    enum Builtin { ObjectToWorld, WorldToObject, NormalMatrix, ReceiveShadows, ShadowMap, BuiltinCount };
-    // Texture unit of the shadow map.
+    enum Builtin { ObjectToWorld, WorldToObject, NormalMatrix, ReceiveShadows, ShadowMap, StaticShadowMap, BuiltinCount };
+    // Texture units of the shadow maps: the one drawn every frame, and the static casters'
+    // one, drawn again only when they change.
     static constexpr int kShadowUnit = 15;
+    static constexpr int kStaticShadowUnit = 14;
     // Binding of the engine's per-frame uniform block "MeadowFrame".
     static constexpr int kFrameBlockBinding = 0;
 

@@ -25,6 +25,7 @@ struct Mesh::Gpu {
         GLenum mode = GL_TRIANGLES;
     };
     std::vector<Range> ranges;
+    bool instanceLayout = false;  // attributes 8-14 set up on binding 1
 
     bool live() const { return generation == GraphicsDevice::generation() && GraphicsDevice::hasGL(); }
     void Release() {
@@ -36,6 +37,7 @@ struct Mesh::Gpu {
         vao = vbo = ebo = 0;
         vboCapacity = eboCapacity = 0;
         generation = 0;
+        instanceLayout = false;
     }
     ~Gpu() { Release(); }
 };
@@ -349,6 +351,7 @@ bool Mesh::PrepareForDraw() {
     const bool upload = _verticesDirty || _indicesDirty;
     if (upload) glBindVertexArray(g.vao);
     const std::size_t n = _positions.size();
+    if (_verticesDirty || _indicesDirty) ++_contentVersion;
     if (_verticesDirty) {
         // One buffer, the channels interleaved at fixed offsets within a vertex: every mesh with
         // the same channels then has the same vertex layout, whatever its size, and the GL
@@ -437,6 +440,34 @@ void Mesh::DrawSubmesh(int submesh, int instanceCount) const {
         glDrawElements(r.mode, r.count, GL_UNSIGNED_INT, offset);
     else
         glDrawElementsInstanced(r.mode, r.count, GL_UNSIGNED_INT, offset, instanceCount);
+}
+
+} // namespace meadow
+
+namespace meadow {
+
+void Mesh::BindInstances(std::uint32_t buffer, std::size_t offset) const {
+    if (!_gpu || !_gpu->live()) return;
+    // Bind-based calls, which every GL this engine runs on has.
+    glBindVertexArray(_gpu->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint i = 0; i < 7; ++i) {
+        const GLuint loc = static_cast<GLuint>(kFirstInstanceAttribute) + i;
+        if (!_gpu->instanceLayout) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset + i * 16)));
+    }
+    _gpu->instanceLayout = true;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+int Mesh::TriangleCount(int submesh) const {
+    if (submesh < 0 || submesh >= subMeshCount()) return 0;
+    const Submesh& s = _submeshes[static_cast<std::size_t>(submesh)];
+    return s.topology == MeshTopology::Triangles ? static_cast<int>(s.indices.size() / 3) : 0;
 }
 
 } // namespace meadow

@@ -92,6 +92,16 @@ public:
     bool PrepareForDraw();
     // Draws one submesh (the currently bound program does the rest).
     void DrawSubmesh(int submesh, int instanceCount = 1) const;
+    // Feeds the per-copy attributes 8 to 14 of instanced draws (four columns of the
+    // object-to-world matrix, then three of the normal matrix, each a vec4) from `buffer`,
+    // starting at byte `offset`; call after PrepareForDraw, before DrawSubmesh.
+    void BindInstances(std::uint32_t buffer, std::size_t offset) const;
+    static constexpr int kFirstInstanceAttribute = 8;
+    static constexpr int kInstanceStride = 7 * 16;
+    // Bumped whenever PrepareForDraw sends changed vertices or indices to the GPU.
+    std::uint32_t contentVersion() const { return _contentVersion; }
+    // Triangles one draw of the submesh submits (0 for other topologies).
+    int TriangleCount(int submesh) const;
     // Bytes the mesh holds on the CPU, for budgets and benches.
     std::size_t cpuBytes() const;
     // GPU buffer (re)allocations so far; a refill that fits the existing buffers adds none.
@@ -114,6 +124,7 @@ private:
     Aabb _bounds;
     std::unique_ptr<Gpu> _gpu;
     std::uint32_t _gpuAllocations = 0;
+    std::uint32_t _contentVersion = 0;
     // Kept between recalculations so a mesh refilled every frame allocates nothing.
     std::vector<Vec3> _scratchA, _scratchB;
     std::vector<unsigned char> _scratchUsed;

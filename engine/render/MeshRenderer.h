@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
@@ -31,6 +34,16 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+
+    // Engine side: how long the renderer has drawn the same mesh at the same place, so that
+    // the shadow pass can keep it in the map of casters that do not move.
+    struct Stillness {
+        glm::mat4 matrix{0.f};
+        const void* mesh = nullptr;
+        std::uint32_t meshVersion = 0;
+        int frames = 0;
+    };
+    Stillness stillness;
 
 private:
     std::vector<const Material*> _copies;

@@ -21,6 +21,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Quality.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/GameObject.h"
@@ -46,8 +47,20 @@ struct FrameBlock {
     glm::vec4 timeParams;    // time, delta time, sin(time), cos(time)
     glm::vec4 screenParams;  // width, height, 1 / width, 1 / height
     glm::vec4 shadowParams;  // on, strength, bias, 1 / map size
+    glm::mat4 staticShadowMatrix;
+    glm::vec4 staticShadowParams;  // on, 1 / map size, the every-frame map on, 0
 };
-static_assert(sizeof(FrameBlock) == 4 * 64 + 9 * 16);
+static_assert(sizeof(FrameBlock) == 5 * 64 + 10 * 16);
+
+// Frames a caster must keep its mesh and place before it moves to the static shadow map.
+constexpr int kStillFrames = 30;
+
+// One copy of an instanced mesh draw, as Mesh::BindInstances lays it out.
+struct MeshInstance {
+    glm::mat4 toWorld;
+    glm::vec4 normal[3];
+};
+static_assert(sizeof(MeshInstance) == Mesh::kInstanceStride);
 
 struct ParticleInstance {
     glm::vec4 positionSize;
@@ -70,6 +83,7 @@ struct Item {
     bool castShadows = true;
     bool receiveShadows = true;
     bool visible = true;
+    bool still = false;  // a caster that kept its mesh and place for kStillFrames
 };
 
 glm::mat3 NormalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
@@ -130,6 +144,21 @@ struct RenderSystem::Gpu {
     GLuint shadowFbo = 0;
     GLuint shadowTex = 0;
     int shadowSize = 0;
+    // The static casters' map, drawn again only when its key (the region it covers, the
+    // light, and the casters with their meshes and places) changes.
+    GLuint staticUbo = 0;
+    GLuint staticFbo = 0;
+    GLuint staticTex = 0;
+    int staticSize = 0;
+    std::uint64_t staticKey = 0;
+    bool staticValid = false;
+    std::vector<const Item*> stillCasters;
+    // The scene drawn below the screen's resolution (the quality's render scale), then
+    // stretched onto the screen with its depth, which the UI's world layers test against.
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
+    GLuint target = 0;  // the framebuffer the cameras draw into this frame
+    int targetW = 0, targetH = 0;
     GLuint particleVao = 0;
     GLuint instanceVao = 0;  // per-instance attributes of DrawProceduralInstanced
     GLuint particleVbo = 0;
@@ -140,6 +169,18 @@ struct RenderSystem::Gpu {
     std::vector<const Item*> opaque, transparent;
     std::vector<Camera*> cameras;
     std::vector<ParticleSystem*> simulated;
+    // Instanced draws: runs of items drawn together, and their copies' matrices, one buffer
+    // for the shadow pass and one for the camera passes so neither overwrites the other's
+    // data while the driver may still read it.
+    struct Run {
+        std::size_t begin = 0, end = 0;  // into the pass's item list
+        std::size_t firstInstance = 0;   // into the instance list; used when end - begin > 1
+    };
+    std::vector<Run> runs;
+    std::vector<const Item*> casters;
+    std::vector<MeshInstance> instances;
+    GLuint instanceVbo[2] = {0, 0};
+    std::size_t instanceCapacity[2] = {0, 0};
 
     // Fixed-function state as last set, to skip redundant calls.
     bool stateKnown = false;
@@ -157,6 +198,9 @@ struct RenderSystem::Gpu {
         glGenBuffers(1, &shadowUbo);
         glBindBuffer(GL_UNIFORM_BUFFER, shadowUbo);
         glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+        glGenBuffers(1, &staticUbo);
+        glBindBuffer(GL_UNIFORM_BUFFER, staticUbo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
         glGenVertexArrays(1, &emptyVao);
         glGenVertexArrays(1, &particleVao);
         glGenVertexArrays(1, &instanceVao);
@@ -171,16 +215,19 @@ struct RenderSystem::Gpu {
         }
         glBindVertexArray(0);
         glGenFramebuffers(1, &shadowFbo);
+        glGenFramebuffers(1, &staticFbo);
+        glGenBuffers(2, instanceVbo);
+        instanceCapacity[0] = instanceCapacity[1] = 0;
         EnsureShadowMap(1);
+        EnsureStaticMap(1);
         stateKnown = false;
     }
 
-    void EnsureShadowMap(int size) {
-        if (size == shadowSize) return;
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
-        glGenTextures(1, &shadowTex);
-        glActiveTexture(GL_TEXTURE0 + GlProgram::kShadowUnit);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
+    static void MakeDepthMap(GLuint fbo, GLuint& tex, int size, int unit) {
+        if (tex) glDeleteTextures(1, &tex);
+        glGenTextures(1, &tex);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, tex);
         glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, size, size);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -189,27 +236,72 @@ struct RenderSystem::Gpu {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
         const GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    void EnsureShadowMap(int size) {
+        if (size == shadowSize) return;
+        MakeDepthMap(shadowFbo, shadowTex, size, GlProgram::kShadowUnit);
         shadowSize = size;
+    }
+    void EnsureSceneTarget(int w, int h) {
+        if (sceneFbo && w == sceneW && h == sceneH) return;
+        ReleaseSceneTarget();
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        sceneW = w;
+        sceneH = h;
+    }
+    void ReleaseSceneTarget() {
+        if (sceneFbo && live()) {
+            glDeleteFramebuffers(1, &sceneFbo);
+            GLuint rb[2] = {sceneColor, sceneDepth};
+            glDeleteRenderbuffers(2, rb);
+        }
+        sceneFbo = sceneColor = sceneDepth = 0;
+        sceneW = sceneH = 0;
+    }
+    void EnsureStaticMap(int size) {
+        if (size == staticSize) return;
+        MakeDepthMap(staticFbo, staticTex, size, GlProgram::kStaticShadowUnit);
+        staticSize = size;
+        staticValid = false;
     }
 
     void Release() {
+        ReleaseSceneTarget();
         if (live()) {
-            GLuint buffers[] = {frameUbo, shadowUbo, particleVbo};
-            glDeleteBuffers(3, buffers);
+            GLuint buffers[] = {frameUbo, shadowUbo, staticUbo, particleVbo};
+            glDeleteBuffers(4, buffers);
             GLuint vaos[] = {emptyVao, particleVao, instanceVao};
             glDeleteVertexArrays(3, vaos);
-            glDeleteFramebuffers(1, &shadowFbo);
-            glDeleteTextures(1, &shadowTex);
+            GLuint fbos[] = {shadowFbo, staticFbo};
+            glDeleteFramebuffers(2, fbos);
+            GLuint textures[] = {shadowTex, staticTex};
+            glDeleteTextures(2, textures);
+            glDeleteBuffers(2, instanceVbo);
         }
+        instanceVbo[0] = instanceVbo[1] = 0;
+        instanceCapacity[0] = instanceCapacity[1] = 0;
         generation = 0;
         frameUbo = shadowUbo = emptyVao = shadowFbo = shadowTex = particleVao = particleVbo = instanceVao = 0;
-        shadowSize = 0;
+        staticUbo = staticFbo = staticTex = 0;
+        shadowSize = staticSize = 0;
+        staticValid = false;
         particleCapacity = 0;
         stateKnown = false;
         program = nullptr;
@@ -454,6 +546,17 @@ void RenderSystem::Render() {
     // Insertion sort: stable, and no scratch memory for the handful of cameras.
     for (std::size_t i = 1; i < cams.size(); ++i)
         for (std::size_t j = i; j > 0 && cams[j]->depth < cams[j - 1]->depth; --j) std::swap(cams[j], cams[j - 1]);
+    const float scale = std::clamp(Quality::level().renderScale, 0.25f, 1.f);
+    const int screenW = std::max(1, Screen::width()), screenH = std::max(1, Screen::height());
+    g.target = 0;
+    g.targetW = screenW;
+    g.targetH = screenH;
+    if (scale < 1.f && !cams.empty()) {
+        g.targetW = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenW) * scale)));
+        g.targetH = std::max(1, static_cast<int>(std::lround(static_cast<float>(screenH) * scale)));
+        g.EnsureSceneTarget(g.targetW, g.targetH);
+        g.target = g.sceneFbo;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
     if (cams.empty()) {
@@ -464,6 +567,12 @@ void RenderSystem::Render() {
     }
     for (Camera* c : cams) RenderCamera(*c);
     _queue.clear();
+    if (g.target != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, Screen::width(), Screen::height());
@@ -483,6 +592,9 @@ void RenderSystem::RenderCamera(Camera& camera) {
     const Frustum frustum(viewProj);
     const Vec3 camPos = camera.transform().position();
     const Vec3 camFwd = camera.transform().forward();
+    // Screen pixels a world length covers at a depth (perspective) or anywhere (orthographic).
+    const bool ortho = proj[3][3] == 1.f;
+    const float pixelsPerUnit = proj[1][1] * 0.5f * static_cast<float>(std::max(1, g.targetH));
 
     // Gather.
     std::vector<Item>& items = g.items;
@@ -491,9 +603,27 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (!r->isActiveAndEnabled() || !camera.cullingMask.Contains(r->gameObject().layer())) continue;
         auto* filter = r->GetComponent<MeshFilter>();
         Mesh* mesh = filter ? filter->sharedMesh.get() : nullptr;
-        if (!mesh || !mesh->PrepareForDraw()) continue;
+        if (!mesh) continue;
         const glm::mat4& m = r->transform().localToWorldMatrix();
-        const Aabb bounds = TransformBounds(mesh->bounds(), m);
+        Aabb bounds = TransformBounds(mesh->bounds(), m);
+        if (filter->coarseMesh && filter->coarseBelowPixels > 0.f) {
+            const float depth = ortho ? 1.f : Vec3::Dot(bounds.center - camPos, camFwd);
+            const float pixels = 2.f * bounds.extents.magnitude() * pixelsPerUnit / std::max(depth, 1e-3f);
+            if (pixels < filter->coarseBelowPixels) {
+                mesh = filter->coarseMesh.get();
+                bounds = TransformBounds(mesh->bounds(), m);
+            }
+        }
+        if (!mesh->PrepareForDraw()) continue;
+        // A renderer first seen counts as still; one that moves or changes its mesh waits
+        // kStillFrames before it counts again.
+        MeshRenderer::Stillness& st = r->stillness;
+        if (!st.mesh) st.frames = kStillFrames;
+        else if (st.mesh != mesh || st.meshVersion != mesh->contentVersion() || st.matrix != m) st.frames = 0;
+        else if (st.frames < kStillFrames) ++st.frames;
+        st.mesh = mesh;
+        st.meshVersion = mesh->contentVersion();
+        st.matrix = m;
         const bool visible = frustum.Intersects(bounds);
         if (!visible) ++_stats.culled;
         if (!visible && !r->castShadows) continue;
@@ -511,6 +641,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
             it.castShadows = r->castShadows;
             it.receiveShadows = r->receiveShadows;
             it.visible = visible;
+            it.still = st.frames >= kStillFrames;
             items.push_back(it);
         }
     }
@@ -578,11 +709,13 @@ void RenderSystem::RenderCamera(Camera& camera) {
     fb.fogParams = glm::vec4(settings.fogStartDistance, settings.fogEndDistance, settings.fog ? 1.f : 0.f, 0.f);
     const float t = Time::time();
     fb.timeParams = glm::vec4(t, Time::deltaTime(), std::sin(t), std::cos(t));
-    const float w = static_cast<float>(std::max(1, Screen::width())), h = static_cast<float>(std::max(1, Screen::height()));
+    const float w = static_cast<float>(std::max(1, g.targetW)), h = static_cast<float>(std::max(1, g.targetH));
     fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
 
-    auto drawItem = [&](const Item& it, int pass, bool shadowPass) {
-        GlProgram* prog = it.shader->Program(pass);
+    // Draws an item, or `copies` of a run of items (their matrices at `firstInstance` of the
+    // pass's instance buffer) in one instanced draw.
+    auto drawItem = [&](const Item& it, int pass, bool shadowPass, int copies, std::size_t firstInstance) {
+        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass) : it.shader->Program(pass);
         if (!prog) return;
         g.Apply(it.shader->passState(pass), shadowPass);
         if (g.program != prog) {
@@ -606,6 +739,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (const int loc = prog->builtin(GlProgram::ReceiveShadows); loc >= 0)
             glUniform1f(loc, it.receiveShadows ? 1.f : 0.f);
 
+        long long triangles = 0;
         if (it.particleCount > 0) {
             glBindVertexArray(g.particleVao);
             glBindBuffer(GL_ARRAY_BUFFER, g.particleVbo);
@@ -614,8 +748,14 @@ void RenderSystem::RenderCamera(Camera& camera) {
                 glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
                                       reinterpret_cast<const void*>(first + (loc == 5 ? 0 : 16)));
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, it.particleCount);
+            triangles = 2LL * it.particleCount;
         } else if (it.mesh) {
-            it.mesh->DrawSubmesh(it.submesh);
+            if (copies > 1) {
+                it.mesh->BindInstances(g.instanceVbo[shadowPass ? 0 : 1], firstInstance * sizeof(MeshInstance));
+                ++_stats.instancedDraws;
+            }
+            it.mesh->DrawSubmesh(it.submesh, std::max(1, copies));
+            triangles = static_cast<long long>(it.mesh->TriangleCount(it.submesh)) * std::max(1, copies);
         } else if (it.queued) {
             const Queued& q = *static_cast<const Queued*>(it.queued);
             glBindVertexArray(g.emptyVao);
@@ -643,19 +783,96 @@ void RenderSystem::RenderCamera(Camera& camera) {
                 if (!q.args->IsValid()) return;
                 q.args->BindIndirect();
                 glDrawArraysIndirect(ModeOf(q.topology), reinterpret_cast<const void*>(static_cast<std::uintptr_t>(q.argsOffset)));
+                if (countIndirectTriangles && q.topology == MeshTopology::Triangles) {
+                    std::int32_t args[2] = {0, 0};
+                    glGetBufferSubData(GL_DRAW_INDIRECT_BUFFER, q.argsOffset, sizeof(args), args);
+                    triangles = static_cast<long long>(std::max(0, args[0]) / 3) * std::max(0, args[1]);
+                }
                 glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
             } else {
                 glDrawArraysInstanced(ModeOf(q.topology), 0, q.vertexCount, q.instanceCount);
+                if (q.topology == MeshTopology::Triangles) triangles = static_cast<long long>(q.vertexCount / 3) * q.instanceCount;
             }
         }
-        if (shadowPass) ++_stats.shadowDrawCalls;
-        else ++_stats.drawCalls;
+        if (shadowPass) {
+            ++_stats.shadowDrawCalls;
+            _stats.shadowTriangles += triangles;
+        } else {
+            ++_stats.drawCalls;
+            _stats.triangles += triangles;
+        }
+    };
+
+    // Splits a pass's list into runs of items that one instanced draw can carry, and writes
+    // the copies' matrices of the runs longer than one into the pass's instance buffer.
+    auto planRuns = [&](const std::vector<const Item*>& list, int bufferIndex) {
+        auto sameDraw = [](const Item& a, const Item& b) {
+            return a.mesh && b.mesh == a.mesh && !a.queued && !b.queued && a.particleCount == 0 && b.particleCount == 0 &&
+                   a.material == b.material && a.submesh == b.submesh && a.receiveShadows == b.receiveShadows;
+        };
+        g.runs.clear();
+        g.instances.clear();
+        for (std::size_t i = 0; i < list.size();) {
+            std::size_t j = i + 1;
+            if (instancing)
+                while (j < list.size() && sameDraw(*list[i], *list[j])) ++j;
+            Gpu::Run run{i, j, g.instances.size()};
+            if (j - i > 1)
+                for (std::size_t k = i; k < j; ++k) {
+                    const glm::mat4& m = list[k]->matrix;
+                    const glm::mat3 n = NormalMatrix(m);
+                    g.instances.push_back({m, {glm::vec4(n[0], 0.f), glm::vec4(n[1], 0.f), glm::vec4(n[2], 0.f)}});
+                }
+            g.runs.push_back(run);
+            i = j;
+        }
+        if (g.instances.empty()) return;
+        const std::size_t bytes = g.instances.size() * sizeof(MeshInstance);
+        std::size_t& capacity = g.instanceCapacity[bufferIndex];
+        glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo[bufferIndex]);
+        if (bytes > capacity) {
+            capacity = bytes + bytes / 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), g.instances.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    };
+    // Draws a planned list: each run's passes, one draw per pass for the whole run where the
+    // pass has an instanced program, else copy by copy.
+    auto drawRuns = [&](const std::vector<const Item*>& list, bool shadowPass) {
+        for (const Gpu::Run& run : g.runs) {
+            const Item& first = *list[run.begin];
+            const int copies = static_cast<int>(run.end - run.begin);
+            for (int pass = 0; pass < first.shader->passCount(); ++pass) {
+                const std::string& name = first.shader->passName(pass);
+                if ((name == "ShadowCaster") != shadowPass || !first.material->GetShaderPassEnabled(name)) continue;
+                GlProgram* single = copies > 1 ? first.shader->Program(pass) : nullptr;
+                if (copies > 1 && single && single->builtin(GlProgram::WorldToObject) < 0 &&
+                    first.shader->InstancedProgram(pass)) {
+                    drawItem(first, pass, shadowPass, copies, run.firstInstance);
+                    continue;
+                }
+                for (std::size_t k = run.begin; k < run.end; ++k) drawItem(*list[k], pass, shadowPass, 1, 0);
+            }
+        }
+    };
+    // Opaque draws by shader, material and mesh, to change programs and values as seldom as
+    // possible and to put the copies of a mesh side by side.
+    auto byState = [](const Item* a, const Item* b) {
+        if (a->shader != b->shader) return a->shader < b->shader;
+        if (a->material != b->material) return a->material < b->material;
+        if (a->mesh != b->mesh) return a->mesh < b->mesh;
+        if (a->submesh != b->submesh) return a->submesh < b->submesh;
+        if (a->receiveShadows != b->receiveShadows) return a->receiveShadows < b->receiveShadows;
+        return a->order < b->order;
     };
 
     // Shadow map.
     const bool shadows = light && light->shadows && light->shadowStrength > 0.f;
     if (shadows) {
-        const int size = std::clamp(light->shadowResolution, 64, 8192);
+        // The quality tier may ask for a smaller map than the light's.
+        const int cap = Quality::level().shadowResolution;
+        const int size = std::clamp(cap > 0 ? std::min(light->shadowResolution, cap) : light->shadowResolution, 64, 8192);
         g.EnsureShadowMap(size);
         // A sphere around the part of the view that receives shadows, seen along the light.
         const float reach = std::min(light->shadowDistance, camera.farClipPlane);
@@ -688,46 +905,101 @@ void RenderSystem::RenderCamera(Camera& camera) {
         fb.shadowMatrix = bias * lightVP;
         fb.shadowParams = glm::vec4(1.f, light->shadowStrength, light->shadowBias, 1.f / static_cast<float>(size));
 
-        FrameBlock sb = fb;
-        sb.view = lightRot;
-        sb.projection = lightProj;
-        sb.viewProj = lightVP;
-        sb.cameraPos = glm::vec4(center - dir * back, 1.f);
-        glBindBuffer(GL_UNIFORM_BUFFER, g.shadowUbo);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &sb);
-        glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.shadowUbo);
+        // The static casters' map covers a larger sphere whose centre moves in steps, so it
+        // stays valid while the view wanders inside it; its texels are as fine as the other's.
+        const float stillRadius = radius * 1.4f;
+        const int stillSize = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * 1.4f)), 64, 8192);
+        g.EnsureStaticMap(stillSize);
+        const float step = radius * 0.25f;
+        glm::vec3 sc = glm::vec3(lightRot * glm::vec4(center, 1.f));
+        sc = glm::floor(sc / step) * step;
+        const glm::mat4 stillProj = glm::ortho(sc.x - stillRadius, sc.x + stillRadius, sc.y - stillRadius, sc.y + stillRadius,
+                                               -(sc.z + stillRadius * 3.f), -(sc.z - stillRadius));
+        const glm::mat4 stillVP = stillProj * lightRot;
+        fb.staticShadowMatrix = bias * stillVP;
 
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, size, size);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        g.stateKnown = false;
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.f);
-        const Frustum lightFrustum(lightVP);
+        // Casters split by whether they keep still; the static ones make up the map's key.
+        const Frustum lightFrustum(lightVP), stillFrustum(stillVP);
+        std::vector<const Item*>& casters = g.casters;
+        std::vector<const Item*>& still = g.stillCasters;
+        casters.clear();
+        still.clear();
+        std::uint64_t key = 1469598103934665603ull;
+        auto mix = [&key](const void* data, std::size_t bytes) {
+            const auto* p = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < bytes; ++i) key = (key ^ p[i]) * 1099511628211ull;
+        };
+        mix(&stillVP, sizeof(stillVP));
+        mix(&stillSize, sizeof(stillSize));
         for (const Item& it : items) {
             if (!it.castShadows || it.particleCount > 0) continue;
             const int pass = it.shader->FindPass("ShadowCaster");
             if (pass < 0 || !it.material->GetShaderPassEnabled("ShadowCaster")) continue;
-            if (!lightFrustum.Intersects(it.bounds)) continue;
-            drawItem(it, pass, true);
+            if (it.still) {
+                if (!stillFrustum.Intersects(it.bounds)) continue;
+                still.push_back(&it);
+                const std::uint32_t version = it.mesh->contentVersion();
+                const void* ids[2] = {it.mesh, it.material};
+                mix(ids, sizeof(ids));
+                mix(&version, sizeof(version));
+                mix(&it.submesh, sizeof(it.submesh));
+                mix(&it.matrix, sizeof(it.matrix));
+            } else if (lightFrustum.Intersects(it.bounds)) {
+                casters.push_back(&it);
+            }
         }
-        glDisable(GL_POLYGON_OFFSET_FILL);
+
+        auto drawMap = [&](GLuint fbo, GLuint ubo, int mapSize, const glm::mat4& proj, const glm::mat4& vp,
+                           std::vector<const Item*>& list) {
+            FrameBlock sb = fb;
+            sb.view = lightRot;
+            sb.projection = proj;
+            sb.viewProj = vp;
+            sb.cameraPos = glm::vec4(center - dir * back, 1.f);
+            glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+            glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &sb);
+            glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, ubo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, mapSize, mapSize);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_TRUE);
+            g.stateKnown = false;
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.f);
+            std::sort(list.begin(), list.end(), byState);
+            planRuns(list, 0);
+            drawRuns(list, true);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        };
+        if (!g.staticValid || key != g.staticKey) {
+            drawMap(g.staticFbo, g.staticUbo, stillSize, stillProj, stillVP, still);
+            g.staticKey = key;
+            g.staticValid = true;
+            ++_staticShadowRedraws;
+        }
+        // The every-frame map holds only the casters that move, and is skipped without any.
+        if (!casters.empty()) drawMap(g.shadowFbo, g.shadowUbo, size, lightProj, lightVP, casters);
+        fb.staticShadowParams = glm::vec4(still.empty() ? 0.f : 1.f, 1.f / static_cast<float>(stillSize),
+                                          casters.empty() ? 0.f : 1.f, 0.f);
     } else {
         fb.shadowParams = glm::vec4(0.f);
         fb.shadowMatrix = glm::mat4(1.f);
+        fb.staticShadowMatrix = glm::mat4(1.f);
+        fb.staticShadowParams = glm::vec4(0.f);
     }
 
     // Main view.
     glBindBuffer(GL_UNIFORM_BUFFER, g.frameUbo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &fb);
     glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBlockBinding, g.frameUbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, Screen::width(), Screen::height());
+    glBindFramebuffer(GL_FRAMEBUFFER, g.target);
+    glViewport(0, 0, g.targetW, g.targetH);
     glEnable(GL_DEPTH_TEST);
     glActiveTexture(GL_TEXTURE0 + GlProgram::kShadowUnit);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+    glActiveTexture(GL_TEXTURE0 + GlProgram::kStaticShadowUnit);
+    glBindTexture(GL_TEXTURE_2D, g.staticTex);
     if (camera.clearFlags != Camera::ClearFlags::Nothing) {
         glDepthMask(GL_TRUE);
         g.stateKnown = false;
@@ -748,24 +1020,17 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (!it.visible) continue;
         (it.material->transparent() || it.particleCount > 0 ? transparent : opaque).push_back(&it);
     }
-    // Opaque by shader and material, to change programs and values as seldom as possible;
-    // transparent far to near.
-    std::sort(opaque.begin(), opaque.end(), [](const Item* a, const Item* b) {
-        if (a->shader != b->shader) return a->shader < b->shader;
-        if (a->material != b->material) return a->material < b->material;
-        return a->order < b->order;
-    });
+    // Transparent far to near.
+    std::sort(opaque.begin(), opaque.end(), byState);
     std::sort(transparent.begin(), transparent.end(), [](const Item* a, const Item* b) {
         if (a->distance != b->distance) return a->distance > b->distance;
         return a->order < b->order;
     });
-    for (const auto* list : {&opaque, &transparent})
-        for (const Item* it : *list)
-            for (int pass = 0; pass < it->shader->passCount(); ++pass) {
-                const std::string& name = it->shader->passName(pass);
-                if (name == "ShadowCaster" || !it->material->GetShaderPassEnabled(name)) continue;
-                drawItem(*it, pass, false);
-            }
+    // One list, so that one upload holds every run's copies (a material is either opaque or
+    // transparent, so no run spans the two).
+    opaque.insert(opaque.end(), transparent.begin(), transparent.end());
+    planRuns(opaque, 1);
+    drawRuns(opaque, false);
 }
 
 } // namespace meadow

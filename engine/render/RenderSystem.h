@@ -39,6 +39,12 @@ public:
     int order() const override { return kOrder; }
 
     RenderSettings settings;
+    // Runs of mesh draws that share a mesh, submesh and material (and shadow reception) are
+    // drawn as one instanced draw each, in the order they would have been drawn one by one.
+    bool instancing = true;
+    // Reads each indirect draw's vertex count back after drawing, so that `triangles` counts
+    // them too (a read-back waits for the GPU: for reports and benches, not for play).
+    bool countIndirectTriangles = false;
 
     void PreLateUpdate(float dt) override;
     void Render() override;
@@ -91,8 +97,17 @@ public:
         int shadowDrawCalls = 0;
         int culled = 0;
         int particles = 0;
+        // Triangles submitted by the camera passes and by the shadow pass. Indirect draws
+        // count only with countIndirectTriangles.
+        long long triangles = 0;
+        long long shadowTriangles = 0;
+        int instancedDraws = 0;  // of drawCalls and shadowDrawCalls, those drawing many copies
     };
     const Stats& lastFrame() const { return _stats; }
+    // Times the static casters' shadow map was drawn: once, then whenever a caster that kept
+    // still moves, changes its mesh or stops casting, one comes to rest, or the view leaves
+    // the region the map covers.
+    int staticShadowRedraws() const { return _staticShadowRedraws; }
 
     // The world box enclosing a local box under a transform.
     static Aabb TransformBounds(const Aabb& local, const glm::mat4& localToWorld);
@@ -110,6 +125,7 @@ private:
     std::vector<std::string> _screenshots;
     std::unique_ptr<Gpu> _gpu;
     Stats _stats;
+    int _staticShadowRedraws = 0;
 };
 
 } // namespace meadow

@@ -1,5 +1,6 @@
 #include "engine/render/Shader.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
@@ -13,6 +14,8 @@ struct Shader::Pass {
     ShaderPassSource source;
     std::unique_ptr<GlProgram> program;
     std::uint32_t failedGeneration = 0;
+    std::unique_ptr<GlProgram> instanced;
+    std::uint32_t instancedFailedGeneration = 0;
 };
 
 namespace {
@@ -105,6 +108,36 @@ GlProgram* Shader::Program(int pass) {
         Log::Diag(error);
     }
     return p.program.get();
+}
+
+namespace {
+// The stage with "#define MEADOW_INSTANCED 1" after its version line.
+ShaderStageSource WithInstancing(const ShaderStageSource& in) {
+    ShaderStageSource out = in;
+    const std::size_t eol = out.text.find('\n');
+    const std::size_t at = eol == std::string::npos ? out.text.size() : eol + 1;
+    out.text.insert(at, "#define MEADOW_INSTANCED 1\n");
+    out.lines.insert(out.lines.begin() + std::min<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(out.lines.size())),
+                     ShaderStageSource::Origin{});
+    return out;
+}
+} // namespace
+
+GlProgram* Shader::InstancedProgram(int pass) {
+    if (pass < 0 || pass >= passCount() || !GraphicsDevice::hasGL()) return nullptr;
+    Pass& p = *_passes[static_cast<std::size_t>(pass)];
+    if (p.instanced && p.instanced->live()) return p.instanced.get();
+    if (p.instancedFailedGeneration == GraphicsDevice::generation()) return nullptr;
+    p.instanced.reset();
+    if (p.source.vertex.text.find("MEADOW_INSTANCED") != std::string::npos) {
+        const ShaderStageSource vertex = WithInstancing(p.source.vertex), fragment = WithInstancing(p.source.fragment);
+        std::string error;
+        p.instanced = GlProgram::Build({&vertex, &fragment},
+                                       "shader '" + _name + "' pass '" + p.source.name + "' (instanced)", error);
+        if (!p.instanced) Log::Diag(error);
+    }
+    if (!p.instanced) p.instancedFailedGeneration = GraphicsDevice::generation();
+    return p.instanced.get();
 }
 
 const PassState& Shader::passState(int pass) const {

@@ -37,6 +37,10 @@ public:
     // Engine side: the pass's program for the current context, compiled on first use;
     // null without GL or when it does not compile.
     GlProgram* Program(int pass);
+    // The same pass compiled with MEADOW_INSTANCED defined, where the matrices come per copy
+    // from attributes (see Mesh::BindInstances); null when the pass's vertex stage does not
+    // offer that or it does not compile.
+    GlProgram* InstancedProgram(int pass);
     const PassState& passState(int pass) const;
 
 private:

@@ -241,16 +241,11 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
     upload(GL_ARRAY_BUFFER, m.vboBytes, mesh.vertices().data(), mesh.vertices().size() * sizeof(UiVertex));
     upload(GL_ELEMENT_ARRAY_BUFFER, m.iboBytes, mesh.indices().data(), mesh.indices().size() * sizeof(std::uint32_t));
 
-    // The GL driver compiles the fragment stage anew for every mix of depth state, texture
-    // format and sampling it meets, so every batch is drawn in one state: all textures are
-    // RGBA8 read through one sampler, and overlays are depth-tested too, but on the near
-    // plane, where nothing can hide them.
-    static const glm::mat4 kOnNearPlane = [] {
-        glm::mat4 f(1.f);
-        f[2][2] = 0.f;
-        f[3][2] = -1.f;  // clip z = -w
-        return f;
-    }();
+    // Every batch is drawn in one blend and texture state: all textures are RGBA8 read through
+    // one sampler, so the GL driver compiles few fragment stages. Overlays are drawn without
+    // the depth test (world layers keep it): testing them on the near plane, where nothing can
+    // hide them, cost the software rasteriser a sixth of the UI's pixel work for one compile
+    // saved at start-up.
     glViewport(0, 0, width, height);
     glUseProgram(m.program);
     glBindVertexArray(m.vao);
@@ -260,7 +255,6 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
 
@@ -270,8 +264,9 @@ void UiRenderer::Draw(const UiMeshBuilder& mesh, const std::vector<Layer>& layer
         if (b.layer != layer) {
             layer = b.layer;
             const Layer& l = layers[static_cast<std::size_t>(layer)];
-            const glm::mat4 matrix = l.depthTest ? l.matrix : kOnNearPlane * l.matrix;
-            glUniformMatrix4fv(m.matrixLoc, 1, GL_FALSE, &matrix[0][0]);
+            if (l.depthTest) glEnable(GL_DEPTH_TEST);
+            else glDisable(GL_DEPTH_TEST);
+            glUniformMatrix4fv(m.matrixLoc, 1, GL_FALSE, &l.matrix[0][0]);
         }
         switch (b.source) {
             case UiMeshBuilder::Source::White:

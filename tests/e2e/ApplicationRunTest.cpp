@@ -12,6 +12,7 @@
 #include "engine/app/SceneRegistry.h"
 #include "engine/app/Services.h"
 #include "engine/core/Log.h"
+#include "engine/render/Quality.h"
 #include "engine/save/SaveStore.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -234,6 +235,49 @@ TEST(ApplicationRunTest, ASceneReloadsItselfByItsOwnBuildIndex) {
     // A fresh build: its probe starts counting again from the frame after the reload.
     EXPECT_EQ(ReloadProbe::framesPerBuild, (std::vector<int>{3, 5}));
     EXPECT_EQ(app.sceneIndex(), 4);
+    SceneRegistry::Clear();
+}
+
+// The report tells what the frames cost the renderer and at which quality they were drawn;
+// a run without rendering has nothing to count.
+TEST(ApplicationRunTest, TheReportHoldsTheMedianDrawsAndTrianglesAndTheQuality) {
+    SceneRegistry::Clear();
+    RegisterScenes();
+    const struct {
+        const char* mode;
+        const char* quality;
+        bool drawn;
+    } cases[] = {{"--headless", "low", true}, {"--headless", "auto", true}, {"--null", "high", false}};
+    for (const auto& c : cases) {
+        fs::path dir = TempDir();
+        std::string error;
+        auto options = AppOptions::Parse({c.mode, "--scene", "demo", "--frames", "40", "--quality", c.quality, "--report",
+                                          (dir / "run.json").string(), "--save", (dir / "save.db").string()},
+                                         error);
+        ASSERT_TRUE(options) << error;
+        {
+            Application app(*options);
+            ASSERT_EQ(app.Run(), 0);
+        }
+        std::ifstream in(dir / "run.json");
+        nlohmann::json report = nlohmann::json::parse(in);
+        EXPECT_EQ(report["renderer"], "gl") << c.quality;
+        if (std::string(c.quality) == "auto") {
+            const std::string tier = report["quality"];
+            EXPECT_TRUE(tier == "low" || tier == "medium" || tier == "high") << tier;
+        } else {
+            EXPECT_EQ(report["quality"], c.quality);
+        }
+        if (c.drawn) {
+            EXPECT_GT(report["drawCalls"].get<int>(), 3) << c.quality;
+            EXPECT_GT(report["triangles"].get<long long>(), 1000) << c.quality;
+        } else {
+            EXPECT_EQ(report["drawCalls"], 0);
+            EXPECT_EQ(report["triangles"], 0);
+        }
+        fs::remove_all(dir);
+    }
+    Quality::SetMode(Quality::Mode::High);
     SceneRegistry::Clear();
 }
 

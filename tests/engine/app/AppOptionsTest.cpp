@@ -54,6 +54,9 @@ TEST(AppOptionsFlagsTest, AValueThatIsMissingEmptyOrAnotherOptionNamesTheOption)
         {{"--seconds", "inf"}, "--seconds"},
         {{"--seconds", "0"}, "--seconds"},
         {{"--autoplay=1"}, "--autoplay=1"},
+        {{"--quality", "best"}, "--quality"},
+        {{"--quality", "High"}, "--quality"},
+        {{"--quality"}, "--quality"},
         {{"-x"}, "-x"},
         {{"--renderer", "vulkan"}, "--renderer"},
         {{"--renderer", "GLES"}, "--renderer"},
@@ -75,7 +78,7 @@ TEST(AppOptionsFlagsTest, UsageNamesEveryOption) {
     const std::string usage = AppOptions::Usage();
     for (const char* option :
          {"--window", "--headless", "--null", "--size", "--frames", "--seconds", "--scene", "--screenshot", "--report",
-          "--save", "--seed", "--renderer", "--autoplay", "--reset-save", "--log-commits", "--audio-out", "--mute",
+          "--save", "--seed", "--renderer", "--quality", "--autoplay", "--reset-save", "--log-commits", "--audio-out", "--mute",
           "--record", "--replay", "--replay-speed", "--help"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

@@ -78,5 +78,83 @@ TEST_P(ShadowGpu, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
 
 MEADOW_ON_EACH_BACKEND(ShadowGpu);
 
+// The map of casters that keep still is drawn once and again only when they change; a caster
+// that moves is drawn every frame into the other map, so its shadow follows it all the same,
+// and once it has rested a while it joins the static map again.
+TEST(Shadow, TheStaticCastersMapIsRedrawnOnlyWhenTheyChange) {
+    test::GlTestContext gl;
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    test::TestWorld world;
+    RenderSystem& render = world.scene().GetSystem<RenderSystem>();
+    render.settings.ambientLight = Rgba(0.2f, 0.2f, 0.2f);
+    GameObject* camGo = world.Create("Camera");
+    camGo->transform().SetPosition({0.f, 12.f, 0.f});
+    camGo->transform().SetEulerAngles({90.f, 0.f, 0.f});
+    camGo->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+    GameObject* sunGo = world.Create("Sun");
+    sunGo->transform().SetEulerAngles({45.f, 90.f, 0.f});
+    sunGo->AddComponent<Light>([](Light& l) {
+        l.shadows = true;
+        l.shadowStrength = 1.f;
+    });
+    auto mat = Material::Create("Lit");
+    MeshBuilder ground, board;
+    ground.AddBox({0.f, -0.1f, 0.f}, {20.f, 0.2f, 20.f}, Rgba::white());
+    board.AddBox({0.f, 0.f, 0.f}, {1.f, 0.1f, 1.f}, Rgba::white());
+    Solid(world, "Ground", ground, mat);
+    GameObject* boardGo = Solid(world, "Board", board, mat);
+    Camera* cam = camGo->GetComponent<Camera>();
+    const Vec3 toGround = sunGo->transform().forward();
+    // The red of the ground where the light through a board at `at` (2 m up) meets it.
+    auto groundUnder = [&](Vec3 at) {
+        const Vec3 spot = at + toGround * (at.y / -toGround.y);
+        const Vec3 p = cam->WorldToScreenPoint({spot.x, 0.f, spot.z});
+        return static_cast<int>(gl.At(static_cast<int>(p.x), static_cast<int>(p.y)).r);
+    };
+    const Vec3 first{2.f, 2.f, 0.f}, second{-1.f, 2.f, 2.f};
+    boardGo->transform().SetPosition(first);
+
+    world.Step(1);
+    EXPECT_EQ(render.staticShadowRedraws(), 1);
+    const int lit = groundUnder(second);
+    EXPECT_GT(lit, 150);
+    EXPECT_LT(groundUnder(first) + 40, lit);
+    world.Step(5);
+    EXPECT_EQ(render.staticShadowRedraws(), 1) << "nothing changed";
+    EXPECT_EQ(render.lastFrame().shadowDrawCalls, 0) << "nothing moves, so no caster is drawn again";
+
+    // Moved, the board leaves the static map (one redraw) and is drawn every frame.
+    boardGo->transform().SetPosition(second);
+    world.Step(1);
+    EXPECT_EQ(render.staticShadowRedraws(), 2);
+    EXPECT_EQ(render.lastFrame().shadowDrawCalls, 2);  // the ground into the static map, the board
+    EXPECT_LT(groundUnder(second) + 40, lit);
+    EXPECT_NEAR(groundUnder(first), lit, 3);
+    world.Step(10);
+    EXPECT_EQ(render.staticShadowRedraws(), 2);
+    EXPECT_EQ(render.lastFrame().shadowDrawCalls, 1);
+    // Resting, it joins the static map again; its shadow stays where it is.
+    world.Step(30);
+    EXPECT_EQ(render.staticShadowRedraws(), 3);
+    EXPECT_EQ(render.lastFrame().shadowDrawCalls, 0);
+    EXPECT_LT(groundUnder(second) + 40, lit);
+    EXPECT_NEAR(groundUnder(first), lit, 3);
+
+    // A mesh refilled in place is a change too, and so is a caster that stops casting.
+    MeshBuilder wider;
+    wider.AddBox({0.f, 0.f, 0.f}, {1.5f, 0.1f, 1.5f}, Rgba::white());
+    wider.Fill(*boardGo->GetComponent<MeshFilter>()->sharedMesh);
+    world.Step(1);
+    EXPECT_EQ(render.staticShadowRedraws(), 4);
+    world.Step(40);
+    const int rested = render.staticShadowRedraws();
+    EXPECT_EQ(rested, 5);
+    boardGo->GetComponent<MeshRenderer>()->castShadows = false;
+    world.Step(1);
+    EXPECT_EQ(render.staticShadowRedraws(), rested + 1);
+    EXPECT_NEAR(groundUnder(second), lit, 3);
+    EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
+}
+
 } // namespace
 } // namespace meadow

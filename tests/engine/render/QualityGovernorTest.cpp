@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/Quality.h"
+
+namespace meadow {
+namespace {
+
+// A device's frame time at each tier (low, medium, high), with a little jitter.
+struct Device {
+    const char* name;
+    double ms[3];
+    QualityTier settles;
+};
+
+// Auto climbs while frames run well under the budget, steps down while over it, and on a
+// device whose frame straddles the budget between two tiers it settles instead of swinging.
+TEST(QualityGovernor, SettlesOnTheHighestTierTheDeviceHoldsAndStaysThere) {
+    const Device devices[] = {
+        {"fast", {4.0, 6.0, 8.0}, QualityTier::High},
+        {"slow", {14.0, 24.0, 40.0}, QualityTier::Low},
+        {"too slow for any", {30.0, 45.0, 60.0}, QualityTier::Low},
+        {"holds medium", {7.0, 15.0, 22.0}, QualityTier::Medium},
+        // High runs just over the budget, medium well under it: it tries high, drops, may try
+        // once more, then stays at medium.
+        {"straddles high", {5.0, 9.0, 17.8}, QualityTier::Medium},
+    };
+    for (const Device& d : devices) {
+        QualityGovernor g(QualityTier::Medium);
+        int changesAfterSettling = 0;
+        for (int frame = 0; frame < 20000; ++frame) {
+            const double jitter = (frame % 7) * 0.05;
+            const int before = g.changes();
+            g.AddFrame(d.ms[static_cast<int>(g.tier())] + jitter);
+            if (frame > 5000) changesAfterSettling += g.changes() - before;
+        }
+        EXPECT_EQ(g.tier(), d.settles) << d.name;
+        EXPECT_EQ(changesAfterSettling, 0) << d.name;
+        EXPECT_LE(g.changes(), 4) << d.name;
+    }
+}
+
+// A hitch of a few slow frames inside a window does not move the tier.
+TEST(QualityGovernor, AFewSlowFramesDoNotStepDown) {
+    QualityGovernor g(QualityTier::High);
+    for (int frame = 0; frame < 3000; ++frame) g.AddFrame(frame % 30 == 0 ? 80.0 : 9.0);
+    EXPECT_EQ(g.tier(), QualityTier::High);
+    EXPECT_EQ(g.changes(), 0);
+}
+
+TEST(Quality, NamesParseAndFixedModesIgnoreFrameTimes) {
+    EXPECT_EQ(Quality::Parse("auto"), Quality::Mode::Auto);
+    EXPECT_EQ(Quality::Parse("low"), Quality::Mode::Low);
+    EXPECT_FALSE(Quality::Parse("High"));
+    EXPECT_FALSE(Quality::Parse(""));
+    Quality::SetMode(Quality::Mode::Low);
+    const auto version = Quality::version();
+    for (int i = 0; i < 1000; ++i) Quality::AddFrameTime(1.0);
+    EXPECT_EQ(Quality::tier(), QualityTier::Low);
+    EXPECT_EQ(Quality::version(), version);
+    EXPECT_STREQ(Quality::Name(Quality::tier()), "low");
+    // Each tier down costs less: fewer pixels, fewer blades, a smaller shadow map.
+    const QualityLevel low = Quality::LevelOf(QualityTier::Low), mid = Quality::LevelOf(QualityTier::Medium),
+                       high = Quality::LevelOf(QualityTier::High);
+    EXPECT_LT(mid.bladeDensity, high.bladeDensity);
+    EXPECT_LT(low.renderScale, mid.renderScale);
+    EXPECT_LT(mid.renderScale, high.renderScale);
+    EXPECT_LT(low.bladeDensity, mid.bladeDensity);
+    EXPECT_LT(low.shadowResolution, mid.shadowResolution);
+    EXPECT_EQ(high.shadowResolution, 0);  // the light's own
+    Quality::SetMode(Quality::Mode::High);
+}
+
+} // namespace
+} // namespace meadow
