@@ -111,13 +111,20 @@ GlProgram* Shader::Program(int pass) {
 }
 
 namespace {
-// The stage with "#define MEADOW_INSTANCED 1" after its version line.
+// The stage with "#define MEADOW_INSTANCED 1" after the engine's preamble (the version, the
+// dialect's define and the precisions line), which each dialect swaps line for line.
 ShaderStageSource WithInstancing(const ShaderStageSource& in) {
+    constexpr int kPreambleLines = 3;
     ShaderStageSource out = in;
-    const std::size_t eol = out.text.find('\n');
-    const std::size_t at = eol == std::string::npos ? out.text.size() : eol + 1;
+    std::size_t at = 0;
+    int lines = 0;
+    while (lines < kPreambleLines && at < out.text.size()) {
+        const std::size_t eol = out.text.find('\n', at);
+        at = eol == std::string::npos ? out.text.size() : eol + 1;
+        ++lines;
+    }
     out.text.insert(at, "#define MEADOW_INSTANCED 1\n");
-    out.lines.insert(out.lines.begin() + std::min<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(out.lines.size())),
+    out.lines.insert(out.lines.begin() + std::min<std::ptrdiff_t>(lines, static_cast<std::ptrdiff_t>(out.lines.size())),
                      ShaderStageSource::Origin{});
     return out;
 }

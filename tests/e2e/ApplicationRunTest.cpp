@@ -261,7 +261,8 @@ TEST(ApplicationRunTest, TheReportHoldsTheMedianDrawsAndTrianglesAndTheQuality) 
         }
         std::ifstream in(dir / "run.json");
         nlohmann::json report = nlohmann::json::parse(in);
-        EXPECT_EQ(report["renderer"], "gl") << c.quality;
+        // Nothing drew without a device.
+        EXPECT_EQ(report["renderer"], c.drawn ? "gl" : "none") << c.quality;
         if (std::string(c.quality) == "auto") {
             const std::string tier = report["quality"];
             EXPECT_TRUE(tier == "low" || tier == "medium" || tier == "high") << tier;
