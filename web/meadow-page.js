@@ -72,6 +72,9 @@
       Module.addRunDependency('meadow-save');
       Module.FS.syncfs(true, (err) => {
         if (err) console.warn('meadow: the saved game could not be read from the browser\'s storage: ' + err);
+        // The log's shared index is memory the last page held; a stale copy read back would
+        // hide the log's newest commits, so SQLite rebuilds it from the log itself.
+        try { Module.FS.unlink(SAVE_DIR + '/meadow.db-shm'); } catch (e) { /* none kept */ }
         Module.meadowSaveMounted = true;
         Module.removeRunDependency('meadow-save');
       });
@@ -81,10 +84,14 @@
       fitCanvas();
     },
     onAbort: (what) => showFailure('Meadow stopped: ' + what),
-    // Called by the game after a commit (debounced here) so a reload keeps what was saved.
+        // Commits are gathered for a quarter second, never longer, so a game that commits all the
+    // time still reaches the browser's storage within that.
     meadowSaveChanged: () => {
-      clearTimeout(syncTimer);
-      syncTimer = setTimeout(() => syncSave('commit'), 250);
+      if (syncTimer) return;
+      syncTimer = setTimeout(() => {
+        syncTimer = 0;
+        syncSave('commit');
+      }, 250);
     },
     meadowSyncSave: syncSave,
     // Vibration patterns for the game's haptic kinds; reports once where the API is missing.

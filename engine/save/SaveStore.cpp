@@ -38,6 +38,8 @@ constexpr const char* kStamp = "PRAGMA user_version=1";
 
 // Only used should the game's connection ever restart the log itself.
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
+// A browser without threads: no background connection, the game's connection alone.
+constexpr bool kSingleConnection = !WalCheckpointer::kThreaded;
 // Another process (a second copy of the game) holding the write lock: give up quickly, keep
 // the value in memory and retry with the next write. The background connection's own writes
 // take microseconds, so waiting for them yields rather than sleeps.
@@ -359,6 +361,12 @@ struct SaveStore::Impl {
             reason = "the file is read-only";
             return Outcome::Unwritable;
         }
+        // Before the file is first read: a connection that holds the file alone keeps the
+        // log's index in its own memory and never maps the shared one.
+        if (kSingleConnection && (rc = Exec("PRAGMA locking_mode=EXCLUSIVE")) != SQLITE_OK) {
+            reason = Error();
+            return Outcome::Unwritable;
+        }
 
         Format format = Format::Fresh;
         int version = 0;
@@ -376,6 +384,7 @@ struct SaveStore::Impl {
         // Every other write to the file than the game's own values happens on the background
         // connection: making the table and stamping the version.
         firstWrite = format == Format::Fresh ? std::string(kCreateTable) + "; " + kStamp : kStamp;
+        if (kSingleConnection) return ConnectAlone(reason);
         checkpointer = std::make_unique<WalCheckpointer>(path, firstWrite, kStamp);
         if ((rc = checkpointer->Launch(reason)) != SQLITE_OK) {
             checkpointer.reset();
@@ -433,6 +442,33 @@ struct SaveStore::Impl {
     }
     bool FinishSetup() { return FinishSetup(kStartTimeout); }
 
+    // Where the file's connections cannot share the log's index (a browser's file system maps
+    // a copy for each), the game's connection is the file's only one: it sets up the log, makes
+    // the first write itself, and leaves copying the log back to the library.
+    Outcome ConnectAlone(std::string& reason) {
+        std::string mode;
+        int rc = sqlite3_exec(
+            db, "PRAGMA journal_mode=WAL",
+            [](void* out, int, char** values, char**) {
+                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+                return 0;
+            },
+            &mode, nullptr);
+        if (rc == SQLITE_OK && mode != "wal") {
+            reason = "the file cannot keep a write-ahead log (its journal stays '" + mode + "')";
+            return Outcome::Unwritable;
+        }
+        if (rc != SQLITE_OK || (rc = Exec("BEGIN IMMEDIATE")) != SQLITE_OK ||
+            (rc = Exec(firstWrite.c_str())) != SQLITE_OK || (rc = Exec("COMMIT")) != SQLITE_OK ||
+            (rc = PrepareWrites()) != SQLITE_OK) {
+            reason = Error();
+            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
+            return Outcome::Unwritable;
+        }
+        settingUp = false;
+        return Outcome::Ok;
+    }
+
     int PrepareWrites() {
         int rc;
         if ((rc = Exec("PRAGMA synchronous=NORMAL")) != SQLITE_OK || (rc = Exec(kJournalSizeLimit)) != SQLITE_OK ||
@@ -445,7 +481,7 @@ struct SaveStore::Impl {
             return rc;
         }
         // Replaces the library's own checkpointing, which would sync the disk inside a write.
-        sqlite3_wal_hook(db, &Impl::OnCommit, this);
+        if (!kSingleConnection) sqlite3_wal_hook(db, &Impl::OnCommit, this);
         return SQLITE_OK;
     }
 
