@@ -117,7 +117,7 @@
 
   // The run report as JSON, the same as `meadow --report` writes.
   window.meadowReport = () => {
-    if (!Module._meadow_report) return null;
+    if (!Module.calledRun || !Module._meadow_report) return null;
     return JSON.parse(Module.UTF8ToString(Module._meadow_report()));
   };
 
