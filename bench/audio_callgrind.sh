@@ -5,20 +5,10 @@
 #
 #   bench/audio_callgrind.sh [build-dir]
 set -euo pipefail
-build=${1:-build}
-bin="$build/bench/AudioBench"
-[ -x "$bin" ] || { echo "audio_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" \
-    "$bin" --callgrind >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
-
-for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
-    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
-    ir=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
-    [ "$label" = discard ] || echo "$label ${ir:-0}"
-done | awk '
+source "$(dirname "$0")/support/callgrind.sh"
+callgrind_setup audio_callgrind AudioBench "${1:-build}"
+callgrind_run --callgrind
+callgrind_dumps | awk '
 {
     split($2, kv, "="); frames = kv[2]
     perSecond = $NF * 48000 / frames

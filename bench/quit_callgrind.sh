@@ -9,24 +9,10 @@
 #
 # Takes a few minutes (building the large herd runs about 50x slower under valgrind).
 set -euo pipefail
-build=${1:-build}
-bin="$build/bench/QuitBench"
-[ -x "$bin" ] || { echo "quit_callgrind: no $bin; build the benches first" >&2; exit 1; }
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.%p" \
-    "$bin" --callgrind >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
-
-for f in $(ls "$out"/cg.*.* | awk -F. '{print $NF, $0}' | sort -n | cut -d' ' -f2); do
-    label=$(grep -m1 '^desc: Trigger: Client Request: ' "$f" | sed 's/^desc: Trigger: Client Request: //')
-    ir=$(grep -m1 -E '^(summary|totals): ' "$f" | awk '{print $2}')
-    [ "$label" = discard ] || echo "$label ${ir:-0}"
-done | awk '
-function field(name,   i, kv) {
-    for (i = 1; i < NF; ++i) { split($i, kv, "="); if (kv[1] == name) return kv[2] }
-    return 0
-}
+source "$(dirname "$0")/support/callgrind.sh"
+callgrind_setup quit_callgrind QuitBench "${1:-build}"
+callgrind_run --callgrind
+callgrind_dumps | awk "$callgrind_field"'
 {
     objects = field("objects")
     perObject = $NF / objects
