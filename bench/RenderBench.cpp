@@ -12,7 +12,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
-#include "scenes/DemoScene.h"
+#include "scenes/demo/DemoScene.h"
 #include "support/AllocCounter.h"
 #include "support/BenchScene.h"
 

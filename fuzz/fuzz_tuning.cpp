@@ -7,7 +7,7 @@
 
 #include "engine/assets/JsonDocument.h"
 #include "engine/core/Log.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "src/herd/SheepData.h"
 
 using namespace meadow;

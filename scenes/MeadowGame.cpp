@@ -8,8 +8,8 @@
 #include "engine/app/AppOptions.h"
 #include "engine/app/Application.h"
 #include "engine/app/SessionRecord.h"
-#include "scenes/MeadowScene.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/meadow/MeadowScene.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "scenes/SceneCatalog.h"
 
 namespace meadow {

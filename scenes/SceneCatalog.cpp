@@ -2,12 +2,12 @@
 
 #include "engine/app/Application.h"
 #include "engine/app/SceneRegistry.h"
-#include "scenes/DemoScene.h"
-#include "scenes/MeadowRun.h"
-#include "scenes/MeadowScene.h"
-#include "scenes/MeadowTuning.h"
-#include "scenes/PlanetScene.h"
-#include "scenes/PrototypeScene.h"
+#include "scenes/demo/DemoScene.h"
+#include "scenes/meadow/MeadowRun.h"
+#include "scenes/meadow/MeadowScene.h"
+#include "scenes/tuning/MeadowTuning.h"
+#include "scenes/planet/PlanetScene.h"
+#include "scenes/prototype/PrototypeScene.h"
 
 namespace meadow {
 

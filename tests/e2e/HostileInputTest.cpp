@@ -24,7 +24,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/save/SaveStore.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/ui/Button.h"
-#include "scenes/MeadowAutoplay.h"
-#include "scenes/MeadowBehaviours.h"
+#include "scenes/autoplay/MeadowAutoplay.h"
+#include "scenes/meadow/MeadowBehaviours.h"
 #include "src/game/GameStats.h"
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"

@@ -12,9 +12,9 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Screenshot.h"
-#include "scenes/MeadowParts.h"
-#include "scenes/MeadowScene.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/meadow/MeadowParts.h"
+#include "scenes/meadow/MeadowScene.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "src/herd/Sheep.h"
 #include "src/herd/SheepManager.h"
 #include "src/player/Joystick.h"

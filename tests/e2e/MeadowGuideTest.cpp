@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/MeadowGuide.h"
+#include "scenes/meadow/MeadowGuide.h"
 #include "src/game/GameStats.h"
 #include "src/wool/ShavingMachine.h"
 #include "src/wool/WoolStore.h"

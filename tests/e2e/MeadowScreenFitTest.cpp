@@ -10,7 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-#include "scenes/MeadowUi.h"
+#include "scenes/meadow/MeadowUi.h"
 #include "src/land/House.h"
 #include "src/wool/ShavingMachine.h"
 #include "tests/e2e/MeadowTestKit.h"

@@ -12,7 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
-#include "scenes/MeadowSound.h"
+#include "scenes/meadow/MeadowSound.h"
 #include "src/game/GameManager.h"
 #include "src/game/UpgradeableObject.h"
 #include "src/herd/Sheep.h"

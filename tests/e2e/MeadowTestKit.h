@@ -5,8 +5,8 @@
 
 #include "engine/save/SaveStore.h"
 #include "engine/scene/Scene.h"
-#include "scenes/MeadowScene.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/meadow/MeadowScene.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "src/core/DisplayBase.h"
 #include "src/game/GameManager.h"
 #include "src/game/NumberDisplay.h"

@@ -14,7 +14,7 @@
 #include "engine/app/SceneRegistry.h"
 #include "engine/save/SaveStore.h"
 #include "scenes/MeadowGame.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/tuning/MeadowTuning.h"
 
 namespace meadow {
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "scenes/MeadowAutoplay.h"
+#include "scenes/autoplay/MeadowAutoplay.h"
 #include "src/feedback/PoolManager.h"
 #include "src/feedback/PoolObject.h"
 #include "src/game/GameStats.h"

@@ -16,7 +16,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/JsonDocument.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "tests/support/TempFolder.h"
 
 namespace meadow {

@@ -4,7 +4,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "scenes/MeadowLooks.h"
+#include "scenes/meadow/MeadowLooks.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow {

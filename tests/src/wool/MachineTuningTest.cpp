@@ -6,7 +6,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/JsonDocument.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "src/wool/ShavingMachine.h"
 
 namespace meadow {

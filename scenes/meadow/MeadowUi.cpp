@@ -1,4 +1,4 @@
-#include "scenes/MeadowUi.h"
+#include "scenes/meadow/MeadowUi.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,9 +16,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "scenes/MeadowBehaviours.h"
-#include "scenes/MeadowLooks.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/meadow/MeadowBehaviours.h"
+#include "scenes/meadow/MeadowLooks.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "src/core/DisplayBase.h"
 #include "src/game/NumberDisplay.h"
 #include "src/player/Joystick.h"

@@ -1,4 +1,4 @@
-#include "scenes/MeadowSound.h"
+#include "scenes/meadow/MeadowSound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
-#include "scenes/MeadowUi.h"
+#include "scenes/meadow/MeadowUi.h"
 #include "src/core/DisplayBase.h"
 #include "src/game/GameManager.h"
 #include "src/game/GameStats.h"

@@ -1,4 +1,4 @@
-#include "scenes/PrototypeScene.h"
+#include "scenes/prototype/PrototypeScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "scenes/SheepLook.h"
+#include "scenes/meadow/SheepLook.h"
 #include "src/core/DisplayBase.h"
 #include "src/misc/CircleClipper.h"
 #include "src/misc/DummyMovement.h"

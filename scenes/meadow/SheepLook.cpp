@@ -1,4 +1,4 @@
-#include "scenes/SheepLook.h"
+#include "scenes/meadow/SheepLook.h"
 
 #include "engine/render/Mesh.h"
 

@@ -1,4 +1,4 @@
-#include "scenes/MeadowRun.h"
+#include "scenes/meadow/MeadowRun.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "scenes/MeadowAutoplay.h"
+#include "scenes/autoplay/MeadowAutoplay.h"
 #include "src/game/GameStats.h"
 #include "src/game/NumberDisplay.h"
 #include "src/game/UIManager.h"

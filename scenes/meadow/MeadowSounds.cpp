@@ -1,4 +1,4 @@
-#include "scenes/MeadowSounds.h"
+#include "scenes/meadow/MeadowSounds.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "scenes/DemoScene.h"
+#include "scenes/demo/DemoScene.h"
 
 #include <cmath>
 #include <memory>
@@ -21,7 +21,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
-#include "scenes/DemoUi.h"
+#include "scenes/demo/DemoUi.h"
 
 namespace meadow {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
-#include "scenes/MeadowSounds.h"
+#include "scenes/meadow/MeadowSounds.h"
 #include "src/core/SoundCue.h"
 
 namespace meadow {

@@ -1,4 +1,4 @@
-#include "scenes/DemoUi.h"
+#include "scenes/demo/DemoUi.h"
 
 #include <memory>
 #include <string>

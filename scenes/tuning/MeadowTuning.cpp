@@ -1,4 +1,4 @@
-#include "scenes/MeadowTuning.h"
+#include "scenes/tuning/MeadowTuning.h"
 
 #include <algorithm>
 #include <cmath>

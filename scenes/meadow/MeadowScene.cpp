@@ -1,4 +1,4 @@
-#include "scenes/MeadowScene.h"
+#include "scenes/meadow/MeadowScene.h"
 
 #include <memory>
 
@@ -23,11 +23,11 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "scenes/MeadowBehaviours.h"
-#include "scenes/MeadowGuide.h"
-#include "scenes/MeadowParts.h"
-#include "scenes/MeadowSound.h"
-#include "scenes/MeadowTuning.h"
+#include "scenes/meadow/MeadowBehaviours.h"
+#include "scenes/meadow/MeadowGuide.h"
+#include "scenes/meadow/MeadowParts.h"
+#include "scenes/meadow/MeadowSound.h"
+#include "scenes/tuning/MeadowTuning.h"
 #include "src/camera/CameraFit.h"
 #include "src/camera/CameraFollow.h"
 #include "src/camera/CameraTools.h"

@@ -1,4 +1,4 @@
-#include "scenes/MeadowGuide.h"
+#include "scenes/meadow/MeadowGuide.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "scenes/SheepLook.h"
+#include "scenes/meadow/SheepLook.h"
 
 namespace meadow {
 

@@ -1,4 +1,4 @@
-#include "scenes/MeadowAutoplay.h"
+#include "scenes/autoplay/MeadowAutoplay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // What the meadow's builder functions hand each other while the scene is assembled.
 #include "engine/core/Math.h"
-#include "scenes/MeadowLooks.h"
-#include "scenes/MeadowUi.h"
+#include "scenes/meadow/MeadowLooks.h"
+#include "scenes/meadow/MeadowUi.h"
 
 namespace meadow {
 

@@ -1,4 +1,4 @@
-#include "scenes/MeadowBehaviours.h"
+#include "scenes/meadow/MeadowBehaviours.h"
 
 #include <algorithm>
 #include <cmath>

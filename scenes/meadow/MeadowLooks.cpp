@@ -1,4 +1,4 @@
-#include "scenes/MeadowLooks.h"
+#include "scenes/meadow/MeadowLooks.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "scenes/PlanetScene.h"
+#include "scenes/planet/PlanetScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "scenes/SheepLook.h"
+#include "scenes/meadow/SheepLook.h"
 #include "src/misc/GCCollectCall.h"
 #include "src/misc/PlController.h"
 #include "src/misc/PlGravityCentre.h"
