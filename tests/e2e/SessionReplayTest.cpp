@@ -176,7 +176,7 @@ TEST(SessionReplayTest, AWindowSessionAtItsMeasuredStepsReplaysToTheSameReport) 
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("replay: same (120 frames)"), std::string::npos) << shown.out << shown.err;
     const nlohmann::json shownReport = ReadJson(dir / "shown.json");
-    EXPECT_EQ(shownReport["headless"], false);
+    EXPECT_EQ(shownReport["headless"], false) << shown.err;
     EXPECT_EQ(Outcome(shownReport), Outcome(recorded));
 }
 
