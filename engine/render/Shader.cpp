@@ -111,14 +111,12 @@ GlProgram* Shader::Program(int pass) {
 }
 
 namespace {
-// The stage with "#define MEADOW_INSTANCED 1" after the engine's preamble (the version, the
-// dialect's define and the precisions line), which each dialect swaps line for line.
+// The stage with "#define MEADOW_INSTANCED 1" after the engine's preamble.
 ShaderStageSource WithInstancing(const ShaderStageSource& in) {
-    constexpr int kPreambleLines = 3;
     ShaderStageSource out = in;
     std::size_t at = 0;
     int lines = 0;
-    while (lines < kPreambleLines && at < out.text.size()) {
+    while (lines < ShaderStageSource::kPreambleLines && at < out.text.size()) {
         const std::size_t eol = out.text.find('\n', at);
         at = eol == std::string::npos ? out.text.size() : eol + 1;
         ++lines;

@@ -130,6 +130,7 @@ void AppendPreamble(ShaderStageSource& s) {
     Append(s, "#version 450 core", -1, 0);
     Append(s, "#define MEADOW_GL 1", -1, 0);
     Append(s, "", -1, 0);  // the default precisions of GLSL ES
+    static_assert(ShaderStageSource::kPreambleLines == 3, "Emit swaps each of these lines");
 }
 
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }

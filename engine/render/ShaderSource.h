@@ -34,6 +34,11 @@ struct PassState {
 // The GLSL handed to the driver for one stage, with the file and line each generated line
 // came from, so that compiler messages can name the author's file and line.
 struct ShaderStageSource {
+    // Every stage begins with the engine's preamble of this many lines (the version, the
+    // dialect's define, the precisions), which Emit swaps line for line; text of one's own goes
+    // after it.
+    static constexpr int kPreambleLines = 3;
+
     ShaderStage stage = ShaderStage::Vertex;
     std::string text;
     struct Origin {

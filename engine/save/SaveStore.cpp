@@ -446,23 +446,11 @@ struct SaveStore::Impl {
     // a copy for each), the game's connection is the file's only one: it sets up the log, makes
     // the first write itself, and leaves copying the log back to the library.
     Outcome ConnectAlone(std::string& reason) {
-        std::string mode;
-        int rc = sqlite3_exec(
-            db, "PRAGMA journal_mode=WAL",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-                return 0;
-            },
-            &mode, nullptr);
-        if (rc == SQLITE_OK && mode != "wal") {
-            reason = "the file cannot keep a write-ahead log (its journal stays '" + mode + "')";
+        if (WalCheckpointer::EnterWal(db, reason) != SQLITE_OK ||
+            WalCheckpointer::WriteOnce(db, firstWrite, reason) != SQLITE_OK)
             return Outcome::Unwritable;
-        }
-        if (rc != SQLITE_OK || (rc = Exec("BEGIN IMMEDIATE")) != SQLITE_OK ||
-            (rc = Exec(firstWrite.c_str())) != SQLITE_OK || (rc = Exec("COMMIT")) != SQLITE_OK ||
-            (rc = PrepareWrites()) != SQLITE_OK) {
+        if (PrepareWrites() != SQLITE_OK) {
             reason = Error();
-            if (!sqlite3_get_autocommit(db)) Exec("ROLLBACK");
             return Outcome::Unwritable;
         }
         settingUp = false;

@@ -118,6 +118,36 @@ bool WalCheckpointer::WaitUntilIdle(std::chrono::milliseconds timeout) const {
                           [this] { return _stop || _state != State::Ready || (!_requested && !_busy); });
 }
 
+int WalCheckpointer::EnterWal(sqlite3* db, std::string& error) {
+    std::string mode;
+    const int rc = sqlite3_exec(
+        db, "PRAGMA journal_mode=WAL",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+            return 0;
+        },
+        &mode, nullptr);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return rc;
+    }
+    if (mode != "wal") {
+        error = "the file cannot keep a write-ahead log (its journal stays '" + mode + "')";
+        return SQLITE_CANTOPEN;
+    }
+    return SQLITE_OK;
+}
+
+int WalCheckpointer::WriteOnce(sqlite3* db, const std::string& sql, std::string& error) {
+    int rc = Exec(db, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK && (rc = Exec(db, sql.c_str())) == SQLITE_OK) rc = Exec(db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+    }
+    return rc;
+}
+
 int WalCheckpointer::Begin(std::string& error) {
     int rc = OpenConnection(_path, &_db);
     if (rc == SQLITE_OK) rc = OpenConnection(_path, &_pin);
@@ -127,33 +157,13 @@ int WalCheckpointer::Begin(std::string& error) {
     }
     // Only takes effect on a file that is still empty.
     Exec(_db, kPageSize);
-    std::string mode;
-    rc = sqlite3_exec(
-        _db, "PRAGMA journal_mode=WAL",
-        [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) = values[0] ? values[0] : "";
-            return 0;
-        },
-        &mode, nullptr);
-    if (rc != SQLITE_OK) {
-        error = sqlite3_errmsg(_db);
-        return rc;
-    }
-    if (mode != "wal") {
-        error = "the file cannot keep a write-ahead log (its journal stays '" + mode + "')";
-        return SQLITE_CANTOPEN;
-    }
+    if ((rc = EnterWal(_db, error)) != SQLITE_OK) return rc;
     const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kLogLimit);
-    if ((rc = Exec(_db, kSetup)) != SQLITE_OK || (rc = Exec(_db, limit.c_str())) != SQLITE_OK ||
-        (rc = Exec(_db, "BEGIN IMMEDIATE")) != SQLITE_OK) {
+    if ((rc = Exec(_db, kSetup)) != SQLITE_OK || (rc = Exec(_db, limit.c_str())) != SQLITE_OK) {
         error = sqlite3_errmsg(_db);
         return rc;
     }
-    if ((rc = Exec(_db, _firstWrite.c_str())) != SQLITE_OK || (rc = Exec(_db, "COMMIT")) != SQLITE_OK) {
-        error = sqlite3_errmsg(_db);
-        if (!sqlite3_get_autocommit(_db)) Exec(_db, "ROLLBACK");
-        return rc;
-    }
+    if ((rc = WriteOnce(_db, _firstWrite, error)) != SQLITE_OK) return rc;
     std::string pageSize;
     sqlite3_exec(
         _db, "PRAGMA page_size",

@@ -32,6 +32,13 @@ public:
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
+    // What the first write does on any connection, for a store that makes it on its own
+    // connection where there is no background one: puts the file in write-ahead mode (failing
+    // when it cannot keep a log), and runs `sql` in one transaction, rolled back on failure.
+    // Library result codes, with `error` saying what failed.
+    static int EnterWal(sqlite3* db, std::string& error);
+    static int WriteOnce(sqlite3* db, const std::string& sql, std::string& error);
+
     // Starts the thread, which makes its first write on its own. Returns the library's result
     // code (SQLITE_OK on success), with `error` saying what failed.
     int Launch(std::string& error);
