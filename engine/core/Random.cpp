@@ -9,6 +9,10 @@ struct State {
     std::uint64_t seed = static_cast<std::uint64_t>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937_64 gen{seed};
+    std::mt19937_64 looks{LooksSeed(seed)};
+    int looksDepth = 0;
+    static std::uint64_t LooksSeed(std::uint64_t s) { return s ^ 0x9e3779b97f4a7c15ull; }
+    std::mt19937_64& Current() { return looksDepth > 0 ? looks : gen; }
 };
 State& S() {
     static State s;
@@ -19,13 +23,17 @@ State& S() {
 void Random::Seed(std::uint64_t seed) {
     S().seed = seed;
     S().gen.seed(seed);
+    S().looks.seed(State::LooksSeed(seed));
 }
 std::uint64_t Random::seed() { return S().seed; }
-std::mt19937_64& Random::engine() { return S().gen; }
+std::mt19937_64& Random::engine() { return S().Current(); }
+
+Random::LooksScope::LooksScope() { ++S().looksDepth; }
+Random::LooksScope::~LooksScope() { --S().looksDepth; }
 
 float Random::value() {
     // 24 random bits over 2^24 - 1 reaches both 0 and 1 exactly.
-    std::uint64_t bits = S().gen() >> 40;
+    std::uint64_t bits = S().Current()() >> 40;
     return static_cast<float>(static_cast<double>(bits) / 16777215.0);
 }
 
@@ -34,7 +42,7 @@ float Random::Range(float a, float b) { return a + (b - a) * value(); }
 int Random::RangeInt(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
-    return d(S().gen);
+    return d(S().Current());
 }
 
 Vec3 Random::insideUnitSphere() {

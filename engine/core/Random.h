@@ -25,6 +25,17 @@ public:
     static Vec3 onUnitSphere();
 
     static std::mt19937_64& engine();
+
+    // While one is alive, every draw above comes from a second generator of its own, seeded
+    // with the run, so what only decorates (particles, drifting props) never shifts the
+    // sequence the game's play draws from. Scopes nest.
+    class LooksScope {
+    public:
+        LooksScope();
+        ~LooksScope();
+        LooksScope(const LooksScope&) = delete;
+        LooksScope& operator=(const LooksScope&) = delete;
+    };
 };
 
 } // namespace meadow

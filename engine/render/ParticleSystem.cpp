@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Random.h"
 #include "engine/render/Material.h"
@@ -39,13 +40,19 @@ void ParticleSystem::Clear() { _particles.clear(); }
 
 void ParticleSystem::Emit(int count) { Spawn(count); }
 
+void ParticleSystem::Reserve() {
+    if (_particles.capacity() < static_cast<std::size_t>(maxParticles))
+        _particles.reserve(static_cast<std::size_t>(std::min(maxParticles, kReservedCap)));
+}
+
 void ParticleSystem::Spawn(int count) {
     const int room = std::max(0, maxParticles - particleCount());
     count = std::min(count, room);
     if (count <= 0) return;
     // Room for the cap at the first spawn, so a system's later bursts never grow the list.
-    if (_particles.capacity() < static_cast<std::size_t>(maxParticles))
-        _particles.reserve(static_cast<std::size_t>(std::min(maxParticles, kReservedCap)));
+    Reserve();
+    std::optional<Random::LooksScope> looks;
+    if (decorative) looks.emplace();
     const Transform& t = transform();
     const Quat rot = t.rotation();
     const Vec3 origin = t.position();

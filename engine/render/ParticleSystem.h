@@ -57,6 +57,9 @@ public:
     int maxParticles = 1000;
     // World-space particles stay where they were born when the emitter moves.
     bool worldSpace = true;
+    // Draws its particles from the looks' own generator (Random::LooksScope), so an emitter
+    // that only decorates leaves the game's random sequence as it was.
+    bool decorative = false;
     // Null: the built-in "Particle" shader.
     std::shared_ptr<Material> material;
 
@@ -67,6 +70,8 @@ public:
     void Clear();
     // Emits `count` particles now, playing or not.
     void Emit(int count);
+    // Makes room for maxParticles now, so that not even the first burst allocates.
+    void Reserve();
 
     // Playing from Play() until Stop(), or until a non-looping cycle has ended and its last
     // particle has died.

@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/render/Animator.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/ComputeShader.h"
 #include "engine/render/PropertyId.h"
 #include "engine/render/Quality.h"
@@ -90,13 +91,18 @@ void RefusalShake::Answer() {
     _home = rt->anchoredPosition();
     Ref<RectTransform> r(rt);
     const Vec2 home = _home;
+    // Side to side at full strength, dying away: a shake drawn at random may point almost
+    // straight up and out of the screen's plane, and then hardly shows.
+    const float swings = 24.f * duration, amplitude = strength;  // 24 a second
     _shake = scene()
                  .GetSystem<TweenManager>()
-                 .Shake([r, home] { return r ? Vec3(r->anchoredPosition().x, r->anchoredPosition().y, 0.f) : Vec3(home.x, home.y, 0.f); },
-                        [r](Vec3 v) {
-                            if (r) r->SetAnchoredPosition({v.x, v.y});
-                        },
-                        duration, Vec3(strength, 0.f, 0.f), 24.f, 0.f)
+                 .To([] { return 0.f; },
+                     [r, home, swings, amplitude](float p) {
+                         const float side = amplitude * (1.f - p) * std::sin(p * swings * 2.f * math::kPi);
+                         if (r) r->SetAnchoredPosition({home.x + side, home.y});
+                     },
+                     1.f, duration)
+                 .SetEase(Ease::Linear)
                  .SetTarget(&rt->gameObject())
                  .SetIgnoreTimeScale()
                  .OnComplete([r, home] {
@@ -167,6 +173,8 @@ void KeepHerdInside::Update() {
 void Celebration::Play() {
     ++_played;
     if (HapticManager* h = HapticManager::instance()) h->Seccess(false);
+    for (const Ref<ParticleSystem>& p : confetti)
+        if (p) p->Emit(confettiEach);
     Transform* t = building.get();
     if (!t) return;
     if (!_scaleKept) {
@@ -176,6 +184,13 @@ void Celebration::Play() {
     if (_bounce.active()) _bounce.Kill();
     t->SetLocalScale(_scale);
     _bounce = scene().GetSystem<TweenManager>().Scale(*t, _scale * 1.12f, 0.12f).SetLoops(2, LoopType::Yoyo).SetEase(Ease::OutQuad);
+}
+
+int Celebration::confettiAlive() const {
+    int alive = 0;
+    for (const Ref<ParticleSystem>& p : confetti)
+        if (p) alive += p->particleCount();
+    return alive;
 }
 
 void PanelKeeper::Add(Interactable* zone, DisplayBase* panel, UpgradeableObject* upgrade) {

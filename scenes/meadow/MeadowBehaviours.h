@@ -22,6 +22,7 @@ class RectTransform;
 class Text;
 class UpgradeableObject;
 class NavMeshAgent;
+class ParticleSystem;
 
 // Owns the meadow's templates, so they live exactly as long as the scene that uses them.
 class MeadowPrefabs : public Component {
@@ -138,15 +139,19 @@ private:
     int _returned = 0;
 };
 
-// A purchase or an upgrade celebrates: the building bounces and the phone gives the success
-// pattern.
+// A purchase or an upgrade celebrates: the building bounces, confetti bursts over it and the
+// phone gives the success pattern.
 class Celebration : public Component {
 public:
     // Set by the scene
     Ref<Transform> building;
+    std::vector<Ref<ParticleSystem>> confetti;  // each bursts `confettiEach` pieces
+    int confettiEach = 16;
 
     void Play();
     int played() const { return _played; }
+    // Confetti pieces still in the air.
+    int confettiAlive() const;
 
 private:
     Tween _bounce;

@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/nav/NavMeshObstacleArea.h"
 #include "engine/render/ComputeShader.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
+#include "scenes/meadow/MeadowEffects.h"
 #include "scenes/meadow/MeadowParts.h"
 #include "scenes/tuning/MeadowTuning.h"
 #include "src/camera/CameraFollow.h"
@@ -31,6 +33,7 @@
 #include "src/herd/SheepManager.h"
 #include "src/herd/SheepStore.h"
 #include "src/land/House.h"
+#include "src/misc/MoveTexture.h"
 #include "src/misc/RandomScale.h"
 #include "src/feedback/PoolObject.h"
 #include "src/misc/Rotator.h"
@@ -97,7 +100,11 @@ GameObject* Building(MeadowContext& c, const char* name, Vec3 position) {
 
 // An upgrade or a purchase at `building` celebrates.
 Celebration* Celebrate(GameObject& on, GameObject& building) {
-    return on.AddComponent<Celebration>([&](Celebration& k) { k.building = &building.transform(); });
+    const std::vector<ParticleSystem*> confetti = BuildConfetti(on.scene(), building.transform(), 3.5f);
+    return on.AddComponent<Celebration>([&](Celebration& k) {
+        k.building = &building.transform();
+        k.confetti.assign(confetti.begin(), confetti.end());
+    });
 }
 
 UpgradeableObject* Upgrade(MeadowContext& c, GameObject& on, const BuildingPanel& panel, const char* key, int minCost,
@@ -208,8 +215,63 @@ const Prefab* Burst(MeadowContext& c, const char* name, Rgba colour, int count) 
             p.shape = ParticleSystem::Shape::Sphere;
             p.shapeRadius = 0.4f;
             p.gravityModifier = 0.3f;
+            p.decorative = true;
         });
     }));
+}
+
+// The washer is solid to walkers, its water flows, and the wash shows while a sheep is in it.
+void WashLooks(MeadowContext& c, GameObject& washer, const WasherLook& path) {
+    washer.AddComponent<NavMeshObstacleArea>([](NavMeshObstacleArea& a) {
+        a.center = {0.f, 0.8f, 0.f};
+        a.size = {5.f, 1.6f, 2.1f};
+    });
+    path.water->AddComponent<MoveTexture>([](MoveTexture& m) { m._speed = -0.8f; });
+    Transform* tub = &c.scene.CreateObject("Washer Tub", &washer.transform())->transform();
+    tub->SetLocalPosition({0.f, 0.85f, 0.f});
+    GameObject* foam = c.scene.CreateObject("Washer Foam", tub);
+    foam->transform().SetLocalPosition({0.f, 0.3f, 0.f});  // on the water
+    foam->transform().SetLocalRotation(Quat::LookRotation(Vec3::up(), Vec3::back()));
+    auto* foamParticles = foam->AddComponent<ParticleSystem>([](ParticleSystem& p) {
+        p.playOnAwake = false;
+        p.decorative = true;
+        p.rateOverTime = 36.f;
+        p.shape = ParticleSystem::Shape::Hemisphere;
+        p.shapeRadius = 1.2f;
+        p.startSpeed = {0.3f, 0.9f};
+        p.startLifetime = {0.8f, 1.4f};
+        p.startSize = {0.22f, 0.42f};
+        p.endSize = 1.3f;
+        p.gravityModifier = -0.03f;  // bubbles rise
+        p.startColor = Rgba(0.97f, 0.98f, 1.f, 0.95f);
+        p.endColor = Rgba(1.f, 1.f, 1.f, 0.f);
+        p.maxParticles = 64;
+        p.Reserve();
+    });
+    auto* showerParticles = path.showerHead->gameObject().AddComponent<ParticleSystem>([](ParticleSystem& p) {
+        p.playOnAwake = false;
+        p.decorative = true;
+        p.rateOverTime = 70.f;
+        p.shape = ParticleSystem::Shape::Cone;
+        p.shapeAngle = 20.f;
+        p.shapeRadius = 0.12f;
+        p.startSpeed = {3.f, 4.f};
+        p.startLifetime = {0.3f, 0.4f};
+        p.startSize = {0.09f, 0.15f};
+        p.gravityModifier = 0.5f;
+        p.startColor = Rgba(0.7f, 0.88f, 1.f, 0.85f);
+        p.endColor = Rgba(1.f, 1.f, 1.f, 0.3f);
+        p.maxParticles = 40;
+        p.Reserve();
+    });
+    washer.AddComponent<WashShow>([&](WashShow& w) {
+        w.washer = washer.GetComponent<SheepWasher>();
+        w.tub = tub;
+        w.tubHalfExtents = {1.9f, 0.25f, 0.8f};  // up to the water, so a sheep counts once it is in
+        w.carried = LayerSet::Of(layers::kDummySheep);
+        w.foam = foamParticles;
+        w.shower = showerParticles;
+    });
 }
 
 // Solid walls and floor of the glass tank, on the default layer, which a carried dummy meets.
@@ -269,11 +331,10 @@ void BuildMachines(MeadowContext& c) {
     });
 
     GameObject* washer = Building(c, "Sheep Washer", layout::kWasher);
-    washer->transform().SetRotation(Quat::Euler(0.f, -20.f, 0.f));
     WasherLook path = BuildWasherLook(c.scene, &washer->transform(), c.materials);
-    // Up the ramp along the washer, and thrown off its far end into the meadow.
+    // Into the tub facing along it, and thrown off its far end, away from the shepherd's start.
     path.startPoint->SetRotation(Quat::LookRotation(washer->transform().right(), Vec3::up()));
-    path.endPoint->SetRotation(Quat::LookRotation(Vec3(0.5f, 0.6f, -1.f).normalized(), Vec3::up()));
+    path.endPoint->SetRotation(Quat::LookRotation(Vec3(0.9f, 0.8f, -0.6f).normalized(), Vec3::up()));
     washer->AddComponent<SphereCollider>([&](SphereCollider& s) {
         s.SetRadius(c.tuning.washer.reach / searchScale);
         s.SetTrigger(true);
@@ -291,6 +352,7 @@ void BuildMachines(MeadowContext& c) {
         s._woolParticlePlace = path.shavePoint;
         s._shaveRate = c.tuning.washer.shaveRate;
     });
+    WashLooks(c, *washer, path);
 }
 
 void BuildWoolStore(MeadowContext& c) {

@@ -1,9 +1,11 @@
 #include "scenes/meadow/MeadowLooks.h"
 
 #include <cmath>
+#include <span>
 
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -250,26 +252,73 @@ SuckerLook BuildSuckerLook(Scene& scene, Transform* parent, const MeadowMaterial
     return look;
 }
 
+namespace {
+// Ripples for the washer's water: soft light and dark bands across the flow, repeating.
+std::shared_ptr<Texture2D> RippleTexture() {
+    constexpr int kSize = 32;
+    auto t = Texture2D::Create(kSize, kSize);
+    t->name = "Washer Ripples";
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float u = static_cast<float>(x) / kSize, v = static_cast<float>(y) / kSize;
+            const float wave = std::sin((v + 0.08f * std::sin(u * 2.f * math::kPi)) * 4.f * math::kPi);
+            const float light = 0.82f + 0.18f * wave;
+            t->SetPixel(x, y, Rgba(light, light, 1.f, 1.f));
+        }
+    t->Apply();
+    return t;
+}
+} // namespace
+
 WasherLook BuildWasherLook(Scene& scene, Transform* parent, const MeadowMaterials& materials) {
     WasherLook look;
+    // An open tub on a pink base, so the sheep is seen wading through it from above, with a
+    // shower arch over the middle and a ramp at each end.
     MeshBuilder washer;
-    for (float x : {-1.8f, 1.8f})
-        for (float z : {-0.9f, 0.9f}) washer.AddCylinder({x, 0.7f, z}, 0.1f, 1.4f, kSteel, Quat::identity(), 8);
-    washer.AddBox({0.f, 2.f, 0.f}, {4.2f, 1.4f, 2.2f}, kPink);
-    washer.AddBox({0.f, 2.75f, 0.f}, {4.4f, 0.12f, 2.4f}, kCream);
-    for (float x : {-1.f, 0.f, 1.f}) {
-        washer.AddSphere({x, 3.05f, 0.f}, 0.32f, Rgba(0.8f, 0.92f, 1.f), 10, 6);  // soap bubbles
-        washer.AddCylinder({x, 1.2f, 0.f}, 0.35f, 1.6f, kSkyBlue, kLying, 12);     // brushes
-    }
-    washer.AddBox({-2.6f, 1.f, 0.f}, {1.2f, 0.1f, 1.2f}, kSteel, Quat::Euler(0.f, 0.f, -30.f));
-    washer.AddBox({2.6f, 1.f, 0.f}, {1.2f, 0.1f, 1.2f}, kSteel, Quat::Euler(0.f, 0.f, 30.f));
+    washer.AddBox({0.f, 0.45f, 0.f}, {4.f, 0.9f, 1.9f}, kPink);
+    washer.AddBox({0.f, 1.15f, 0.9f}, {4.f, 0.5f, 0.12f}, kSkyBlue);    // back wall
+    washer.AddBox({0.f, 1.05f, -0.9f}, {4.f, 0.3f, 0.12f}, kSkyBlue);   // front wall, low
+    for (float x : {-1.95f, 1.95f}) washer.AddBox({x, 1.f, 0.f}, {0.12f, 0.2f, 1.9f}, kSkyBlue);
+    washer.AddBox({0.f, 1.42f, 0.9f}, {4.1f, 0.06f, 0.2f}, kCream);
+    washer.AddBox({0.f, 1.22f, -0.9f}, {4.1f, 0.06f, 0.2f}, kCream);
+    for (float x : {-2.45f, 2.45f})
+        washer.AddBox({x, 0.45f, 0.f}, {1.1f, 0.08f, 1.f}, kSteel, Quat::Euler(0.f, 0.f, x < 0.f ? -35.f : 35.f));
+    for (float z : {-1.f, 1.f}) washer.AddCylinder({0.3f, 1.8f, z}, 0.07f, 1.8f, kSteel, Quat::identity(), 8);
+    washer.AddCylinder({0.3f, 2.7f, 0.f}, 0.08f, 2.1f, kSteel, kLying, 8);
+    washer.AddCone({0.3f, 2.5f, 0.f}, 0.22f, 0.3f, kSunny, Quat::Euler(180.f, 0.f, 0.f), 12);  // the shower head
+    for (float x : {-1.3f, 1.2f}) washer.AddCylinder({x, 1.7f, 0.72f}, 0.22f, 0.9f, kLavender, Quat::identity(), 12);
+    for (float x : {-1.6f, -0.9f, 1.f, 1.7f}) washer.AddSphere({x, 1.5f, 0.95f}, 0.16f, Rgba(0.85f, 0.95f, 1.f), 8, 5);
     MakeModel(scene, "Washer Model", washer, materials.lit, parent);
+
+    // The water: a foam edge (first material) and the flowing surface (second), each its own
+    // submesh, so the surface's texture can move on its own copy of the material.
+    MeshBuilder water;
+    for (float z : {-0.78f, 0.78f}) water.AddQuad({0.f, 1.07f, z}, {3.8f, 0.16f}, Rgba(0.96f, 0.98f, 1.f));
+    const int foamIndices = water.triangleCount() * 3;
+    // Turned so that the texture's second coordinate, the one that moves, runs along the flow.
+    water.AddQuad({0.f, 1.05f, 0.f}, {1.7f, 3.8f}, Rgba(0.55f, 0.8f, 0.98f), Quat::Euler(0.f, 90.f, 0.f));
+    std::shared_ptr<Mesh> waterMesh = water.Build("Washer Water");
+    const std::vector<int> all = waterMesh->GetIndices(0);
+    waterMesh->SetSubMeshCount(2);
+    waterMesh->SetTriangles(std::span<const int>(all.data(), static_cast<std::size_t>(foamIndices)), 0);
+    waterMesh->SetTriangles(
+        std::span<const int>(all.data() + foamIndices, all.size() - static_cast<std::size_t>(foamIndices)), 1);
+    auto surface = Material::Instantiate(*materials.litNoShadow);
+    surface->name = "Washer Water";
+    surface->SetTexture("_MainTex", RippleTexture());
+    surface->SetTextureScale("_MainTex", {1.f, 2.f});
+    look.water = MakeModel(scene, "Washer Water", waterMesh, materials.litNoShadow, parent);
+    look.water->GetComponent<MeshRenderer>()->sharedMaterials = {materials.litNoShadow, surface};
+
     look.startPoint = &scene.CreateObject("Washer Start", parent)->transform();
-    look.startPoint->SetLocalPosition({-2.9f, 0.8f, 0.f});
+    look.startPoint->SetLocalPosition({-1.6f, 1.15f, 0.f});
     look.shavePoint = &scene.CreateObject("Washer Shave Point", parent)->transform();
-    look.shavePoint->SetLocalPosition({0.f, 1.2f, 0.f});
+    look.shavePoint->SetLocalPosition({0.3f, 1.15f, 0.f});
     look.endPoint = &scene.CreateObject("Washer End", parent)->transform();
-    look.endPoint->SetLocalPosition({2.9f, 0.8f, 0.f});
+    look.endPoint->SetLocalPosition({1.7f, 1.15f, 0.f});
+    look.showerHead = &scene.CreateObject("Washer Shower", parent)->transform();
+    look.showerHead->SetLocalPosition({0.3f, 2.35f, 0.f});
+    look.showerHead->SetLocalRotation(Quat::LookRotation(Vec3::down(), Vec3::right()));
     return look;
 }
 

@@ -97,11 +97,14 @@ struct SuckerLook {
     Transform* shootOutPoint = nullptr;
 };
 SuckerLook BuildSuckerLook(Scene& scene, Transform* parent, const MeadowMaterials& materials);
-// A washer: a tunnel on legs with brushes; the sheep's path runs through it along local x.
+// A washer: an open tub of water with a shower arch; the sheep's path runs through it along
+// local x. The water's second material is its flowing surface.
 struct WasherLook {
     Transform* startPoint = nullptr;
     Transform* shavePoint = nullptr;
     Transform* endPoint = nullptr;
+    Transform* showerHead = nullptr;  // points down into the tub
+    GameObject* water = nullptr;
 };
 WasherLook BuildWasherLook(Scene& scene, Transform* parent, const MeadowMaterials& materials);
 // Returns the blades' hub, which the scene sets turning.

@@ -40,7 +40,9 @@ inline constexpr float kSheepStoreX = -2.5f;
 inline constexpr float kShavingMachineX = 1.5f;
 inline constexpr float kSuckerX = 4.8f;
 inline constexpr float kWoolStoreX = 7.5f;
-inline constexpr Vec3 kWasher{-10.8f, 0.f, 1.4f};
+// The washer stands on the meadow itself, left of the shepherd's start, where the first
+// view of the day shows it; the meadow only grows outwards from there.
+inline constexpr Vec3 kWasher{-3.4f, 0.f, -8.4f};
 inline constexpr Vec3 kShepherdStart{0.f, 0.f, -6.f};
 inline constexpr Vec3 kHerdSpawn{0.f, 0.f, -11.f};
 } // namespace layout

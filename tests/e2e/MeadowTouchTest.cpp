@@ -114,6 +114,7 @@ TEST(MeadowTouchTest, APressOnAButtonIsTheButtonsAloneAndTheMeadowStillSteers) {
         EXPECT_EQ(party != nullptr, c.celebrates);
         if (party) {
             EXPECT_EQ(party->played(), 1);
+            EXPECT_GT(party->confettiAlive(), 3 * party->confettiEach) << "confetti over the building";
         }
 
         // The same press on the meadow walks him.
@@ -124,6 +125,10 @@ TEST(MeadowTouchTest, APressOnAButtonIsTheButtonsAloneAndTheMeadowStillSteers) {
         m.w.Step(24);
         EXPECT_GT(Moved(m.shepherdAt(), still), 0.5f);
         EXPECT_LT(m.shepherdAt().z, still.z) << "pulled down the screen, he walks away from the buildings";
+        if (party) {
+            m.w.Advance(1.5);
+            EXPECT_EQ(party->confettiAlive(), 0) << "the confetti has come down";
+        }
     }
 }
 

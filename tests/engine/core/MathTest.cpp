@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
@@ -168,6 +170,31 @@ TEST(RandomTest, RangeStaysWithinBothEndsAndSeedsRepeat) {
     for (int i = 0; i < 300; ++i) ++seen[Random::RangeInt(0, 3)];
     for (int n : seen) EXPECT_GT(n, 0);
     EXPECT_EQ(Random::RangeInt(5, 5), 5);
+}
+
+// Draws inside a looks scope leave the play's sequence where it was, and repeat with the seed.
+TEST(RandomTest, DrawsForLooksComeFromTheirOwnSequence) {
+    auto play = [](bool withLooks) {
+        Random::Seed(11);
+        std::vector<float> drawn, looks;
+        for (int i = 0; i < 20; ++i) {
+            drawn.push_back(Random::value());
+            if (!withLooks) continue;
+            Random::LooksScope outer;
+            looks.push_back(Random::Range(0.f, 1.f));
+            {
+                Random::LooksScope inner;
+                looks.push_back(Random::insideUnitSphere().x);
+            }
+            looks.push_back(static_cast<float>(Random::RangeInt(0, 1000)));
+        }
+        return std::make_pair(drawn, looks);
+    };
+    const auto plain = play(false);
+    const auto decorated = play(true);
+    EXPECT_EQ(plain.first, decorated.first);
+    EXPECT_EQ(decorated.second, play(true).second) << "the looks repeat with the seed";
+    EXPECT_NE(decorated.second[0], decorated.first[0]);
 }
 
 } // namespace

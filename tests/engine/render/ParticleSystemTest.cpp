@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Random.h"
 #include "engine/render/ParticleSystem.h"
 #include "tests/support/TestWorld.h"
 
@@ -107,6 +108,30 @@ TEST(ParticleSystem, ParticlesFlyAlongTheEmittersForwardFallAndFadeOverTheirLife
         EXPECT_NEAR(q.position.z, 0.f, 1e-3f);
         EXPECT_NEAR(q.position.y, 5.f - 0.5f * 9.81f, 0.1f);  // stepwise integration of the fall
         EXPECT_NEAR(q.color.a, 0.5f, 0.01f);
+    }
+}
+
+// A decorative emitter's bursts leave the game's random sequence as it was; a plain one
+// draws from it. Reserved, neither allocates when it bursts.
+TEST(ParticleSystem, ADecorativeEmitterLeavesThePlaysRandomSequenceAlone) {
+    for (bool decorative : {false, true}) {
+        SCOPED_TRACE(decorative ? "decorative" : "plain");
+        test::TestWorld world;
+        ParticleSystem* p = Emitter(world, [](ParticleSystem& e) {
+            e.shape = ParticleSystem::Shape::Sphere;
+            e.startSpeed = {1.f, 3.f};
+            e.maxParticles = 40;
+        });
+        p->decorative = decorative;
+        p->Reserve();
+        const auto* storage = p->particles().data();
+        Random::Seed(5);
+        const float expected = Random::value();
+        Random::Seed(5);
+        p->Emit(40);
+        EXPECT_EQ(p->particleCount(), 40);
+        EXPECT_EQ(p->particles().data(), storage) << "room was made beforehand";
+        EXPECT_EQ(Random::value() == expected, decorative);
     }
 }
 
