@@ -40,6 +40,7 @@ constexpr float kFriction = 0.6f;
 constexpr float kParkMargin = 0.1f;
 constexpr float kMinSize = 1e-4f;
 constexpr int kContactPoolSize = 8192;
+constexpr std::size_t kReservedContactEvents = 64;
 
 btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -132,6 +133,10 @@ BulletWorld::BulletWorld(Scene& scene) : _scene(scene) {
     _parkingBroadphase = std::make_unique<btDbvtBroadphase>(_parkingPairs.get());
     _parking = std::make_unique<btCollisionWorld>(_dispatcher.get(), _parkingBroadphase.get(), _config.get());
     _parking->setForceUpdateAllAabbs(false);
+    // A step's contact events go out through these two lists, which swap; room for a busy
+    // step's worth up front, so a rare crowded landing does not grow them in play.
+    _events.reserve(kReservedContactEvents);
+    _delivering.reserve(kReservedContactEvents);
 }
 
 bool BulletWorld::PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {

@@ -38,6 +38,9 @@ std::vector<ParticleSystem*> BuildConfetti(Scene& scene, Transform& building, fl
     return emitters;
 }
 
+// Room for more sheep than a tub ever holds at once, so the wash allocates nothing in play.
+void WashShow::Awake() { _found.reserve(8); }
+
 void WashShow::Update() {
     Transform* box = tub.get();
     if (!box) return;

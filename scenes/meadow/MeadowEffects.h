@@ -34,6 +34,7 @@ public:
     bool washing() const { return _inside > 0; }
     int splashes() const { return _splashes; }
 
+    void Awake() override;
     void Update() override;
 
 private:

@@ -264,7 +264,13 @@ GameObject* BuildWolves(Scene& scene, const std::shared_ptr<Material>& lit) {
         Vec2 at;
         float radius;
         float facing;
-    } dens[] = {{{-3.3f, 0.6f}, 1.25f, 40.f}, {{3.3f, 2.9f}, 1.2f, -120.f}, {{3.5f, -2.5f}, 1.05f, 200.f}};
+    } dens[] = {// Across the way from the flock to the pen: a flock led straight at the pen runs
+                // into it, so the shepherd has to take it round one side and wait for it there.
+                {{0.f, 0.2f}, 1.3f, -90.f},
+                // And one each side, so the way round is a choice: past the low one on the
+                // right, or up the left and in under the high one.
+                {{-4.3f, 6.f}, 0.9f, -30.f},
+                {{3.8f, -1.9f}, 1.1f, 200.f}};
     for (const auto& d : dens) {
         GameObject* den = scene.CreateObject("Wolf Circle", &wolves->transform());
         den->SetLayer(kWolfLayer);

@@ -6,7 +6,8 @@
 //
 // Warm means every pool, kept list and cache has met the most the play asks of it: the most
 // dummy sheep in flight at once, the longest label, the most sheep in a machine's reach.
-// With this seed and herd those are all met within six laps of the circle.
+// With this seed and herd those are all met within eleven laps of the circle (the last of
+// them when his circle, pushed along by the herd, first takes him into the wool store's zone).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     test::MeadowWorld m([](SaveStore& s) {
         s.SetInt("house_level", 5);
         s.SetInt("sheep", 30);
+        s.SetInt("shaving_machine_level", 20);  // room for all the wool of the run
     });
     m.ui().mainMenu->Hide();
     auto* walker = m.shepherd().GetComponent<AgentMovement>();
@@ -49,7 +51,7 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     const std::uint64_t cold = test::ThreadAllocations();
     frames(kLap);
     ASSERT_GT(test::ThreadAllocations() - cold, 0u) << "the first lap allocates";
-    frames(5 * kLap + 132);  // 3,900 frames in all
+    frames(9 * kLap + 220);  // 6,500 frames in all
 
     const int herd = SheepManager::instance()->SheepCount();
     const auto shornBefore = GameStats::current().sheepShorn;

@@ -6,6 +6,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/app/SceneRegistry.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "scenes/planet/PlanetScene.h"
 #include "scenes/prototype/PrototypeScene.h"
@@ -16,6 +17,7 @@
 #include "src/misc/PlRigidbody.h"
 #include "src/misc/WinLoseManager.h"
 #include "tests/support/InputDriver.h"
+#include "tests/support/ScopedScreenSize.h"
 #include "tests/support/TestWorld.h"
 
 namespace meadow::test {
@@ -70,6 +72,17 @@ protected:
         w.Step(frames + 1);
     }
 
+    // Holds a finger on the screen where the level's point `at` shows, for `seconds`.
+    void HoldOn(Vec2 at, double seconds) {
+        const Vec3 screen = Camera::main()->WorldToScreenPoint(Vec3(at.x, at.y, 0.f));
+        const int frames = static_cast<int>(seconds * 60.0);
+        input.script().PointerDown(input.script().frame(), {screen.x, screen.y});
+        input.script().PointerUp(input.script().frame() + frames, {screen.x, screen.y});
+        w.Step(frames + 1);
+    }
+    bool Over() const { return winPanel->activeSelf() || losePanel->activeSelf(); }
+
+    ScopedScreenSize screen{540, 960};
     TestWorld w{1.f / 60.f};
     InputDriver input{w};
     OverLapper* pen = nullptr;
@@ -77,16 +90,34 @@ protected:
     GameObject* losePanel = nullptr;
 };
 
-TEST_F(PrototypeSceneTest, LeadingTheFlockUpTheMiddleIntoThePenWins) {
+// Holding a finger on the pen walks the shepherd straight there, and the flock that runs after
+// him meets the wolf across the way: no win, however long the finger stays.
+TEST_F(PrototypeSceneTest, HoldingOnThePenDoesNotWin) {
     ASSERT_NE(pen, nullptr);
     ASSERT_NE(winPanel, nullptr);
     ASSERT_NE(losePanel, nullptr);
     w.Advance(2.0);  // the flock gathers round the shepherd
-    EXPECT_EQ(w.scene().FindFirstObjectOfType<WinLoseManager>()->clipperCount(), 3);
+    HoldOn({0.f, 6.4f}, 10.0);
+    EXPECT_FALSE(pen->hasWon());
     EXPECT_FALSE(winPanel->activeSelf());
-    Hold(KeyCode::RightArrow, 0.1);
-    Hold(KeyCode::UpArrow, 2.9);
-    w.Advance(5.0);
+    EXPECT_TRUE(losePanel->activeSelf());
+    EXPECT_EQ(w.log().CountGame("Won"), 0);
+}
+
+// Leading the flock round the wolf up the left, waiting for it at each turn, and into the pen
+// from below wins, with the finger alone.
+TEST_F(PrototypeSceneTest, LeadingTheFlockRoundTheWolvesIntoThePenWins) {
+    w.Advance(2.0);
+    EXPECT_EQ(w.scene().FindFirstObjectOfType<WinLoseManager>()->clipperCount(), 3);
+    const struct {
+        Vec2 at;
+        double seconds;
+    } route[] = {{{-4.6f, -3.0f}, 3.0}, {{-4.8f, 2.6f}, 3.0}, {{-0.8f, 3.5f}, 2.5}, {{0.f, 7.2f}, 4.0}};
+    for (const auto& leg : route) {
+        HoldOn(leg.at, leg.seconds);
+        ASSERT_FALSE(losePanel->activeSelf()) << "lost on the way to (" << leg.at.x << ", " << leg.at.y << ")";
+    }
+    w.Advance(3.0);
     EXPECT_TRUE(pen->hasWon());
     EXPECT_TRUE(winPanel->activeSelf());
     EXPECT_FALSE(losePanel->activeSelf());
@@ -102,8 +133,6 @@ TEST_F(PrototypeSceneTest, LeadingTheFlockUpTheMiddleIntoThePenWins) {
 // the first moment after it, which was still leading the flock.
 TEST_F(PrototypeSceneTest, ATapAfterTheEndingPlaysTheLevelAgain) {
     w.Advance(2.0);
-    Hold(KeyCode::UpArrow, 1.0);
-    Hold(KeyCode::LeftArrow, 0.6);
     // Up into the wolf, stopping the moment the level is lost.
     ScriptedInput& s = input.script();
     s.KeyDown(s.frame(), KeyCode::UpArrow);
@@ -119,9 +148,7 @@ TEST_F(PrototypeSceneTest, ATapAfterTheEndingPlaysTheLevelAgain) {
 
 TEST_F(PrototypeSceneTest, WalkingTheFlockIntoAWolfLosesAndStopsTheShepherd) {
     w.Advance(2.0);
-    Hold(KeyCode::UpArrow, 1.0);
-    Hold(KeyCode::LeftArrow, 0.6);
-    Hold(KeyCode::UpArrow, 0.8);
+    Hold(KeyCode::UpArrow, 1.8);
     w.Advance(2.0);
     EXPECT_TRUE(losePanel->activeSelf());
     EXPECT_FALSE(winPanel->activeSelf());
