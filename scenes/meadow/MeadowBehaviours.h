@@ -146,7 +146,7 @@ public:
     // Set by the scene
     Ref<Transform> building;
     std::vector<Ref<ParticleSystem>> confetti;  // each bursts `confettiEach` pieces
-    int confettiEach = 16;
+    int confettiEach = 24;
 
     void Play();
     int played() const { return _played; }

@@ -332,9 +332,10 @@ void BuildMachines(MeadowContext& c) {
 
     GameObject* washer = Building(c, "Sheep Washer", layout::kWasher);
     WasherLook path = BuildWasherLook(c.scene, &washer->transform(), c.materials);
-    // Into the tub facing along it, and thrown off its far end, away from the shepherd's start.
-    path.startPoint->SetRotation(Quat::LookRotation(washer->transform().right(), Vec3::up()));
-    path.endPoint->SetRotation(Quat::LookRotation(Vec3(0.9f, 0.8f, -0.6f).normalized(), Vec3::up()));
+    // Into the tub at its right end, by the shepherd's start, facing along it, and thrown off
+    // the left end straight down the meadow, away from him and from the side fence.
+    path.startPoint->SetRotation(Quat::LookRotation(-washer->transform().right(), Vec3::up()));
+    path.endPoint->SetRotation(Quat::LookRotation(Vec3(0.1f, 0.8f, -0.8f).normalized(), Vec3::up()));
     washer->AddComponent<SphereCollider>([&](SphereCollider& s) {
         s.SetRadius(c.tuning.washer.reach / searchScale);
         s.SetTrigger(true);

@@ -26,12 +26,12 @@ std::vector<ParticleSystem*> BuildConfetti(Scene& scene, Transform& building, fl
             p.shapeRadius = 0.6f;
             p.startSpeed = {3.5f, 6.5f};
             p.startLifetime = {1.1f, 1.6f};
-            p.startSize = {0.2f, 0.34f};
-            p.endSize = 0.6f;
+            p.startSize = {0.38f, 0.6f};
+            p.endSize = 0.7f;
             p.gravityModifier = 0.55f;
             p.startColor = colour;
             p.endColor = Rgba(1.f, 1.f, 1.f, 0.f);
-            p.maxParticles = 48;  // three bursts in the air at once
+            p.maxParticles = 72;  // three bursts in the air at once
             p.Reserve();
         }));
     }

@@ -12,6 +12,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "src/misc/LookAtCameraConstantRotation.h"
 
 namespace meadow {
 
@@ -92,6 +93,8 @@ MeadowSheepLook BuildMeadowSheepLook(Scene& scene, Transform* parent, const Mead
     m.shadow = MakeModel(scene, "Shadow", parts.shadow, materials.glass, parent, {0.f, 0.02f, 0.f});
     m.shadow->transform().SetLocalScale({1.f, 1.f, 1.4f});
     m.scissors = MakeModel(scene, "Scissors", parts.scissors, materials.litNoShadow, parent, {0.f, 2.1f, 0.f});
+    // Shown to the player, not to the way the sheep walks: it keeps facing the camera.
+    m.scissors->AddComponent<LookAtCameraConstantRotation>();
     m.scissors->SetActive(false);
     return m;
 }
@@ -283,9 +286,9 @@ WasherLook BuildWasherLook(Scene& scene, Transform* parent, const MeadowMaterial
     washer.AddBox({0.f, 1.22f, -0.9f}, {4.1f, 0.06f, 0.2f}, kCream);
     for (float x : {-2.45f, 2.45f})
         washer.AddBox({x, 0.45f, 0.f}, {1.1f, 0.08f, 1.f}, kSteel, Quat::Euler(0.f, 0.f, x < 0.f ? -35.f : 35.f));
-    for (float z : {-1.f, 1.f}) washer.AddCylinder({0.3f, 1.8f, z}, 0.07f, 1.8f, kSteel, Quat::identity(), 8);
-    washer.AddCylinder({0.3f, 2.7f, 0.f}, 0.08f, 2.1f, kSteel, kLying, 8);
-    washer.AddCone({0.3f, 2.5f, 0.f}, 0.22f, 0.3f, kSunny, Quat::Euler(180.f, 0.f, 0.f), 12);  // the shower head
+    for (float z : {-1.f, 1.f}) washer.AddCylinder({0.f, 1.8f, z}, 0.07f, 1.8f, kSteel, Quat::identity(), 8);
+    washer.AddCylinder({0.f, 2.7f, 0.f}, 0.08f, 2.1f, kSteel, kLying, 8);
+    washer.AddCone({0.f, 2.5f, 0.f}, 0.22f, 0.3f, kSunny, Quat::Euler(180.f, 0.f, 0.f), 12);  // the shower head
     for (float x : {-1.3f, 1.2f}) washer.AddCylinder({x, 1.7f, 0.72f}, 0.22f, 0.9f, kLavender, Quat::identity(), 12);
     for (float x : {-1.6f, -0.9f, 1.f, 1.7f}) washer.AddSphere({x, 1.5f, 0.95f}, 0.16f, Rgba(0.85f, 0.95f, 1.f), 8, 5);
     MakeModel(scene, "Washer Model", washer, materials.lit, parent);
@@ -311,13 +314,13 @@ WasherLook BuildWasherLook(Scene& scene, Transform* parent, const MeadowMaterial
     look.water->GetComponent<MeshRenderer>()->sharedMaterials = {materials.litNoShadow, surface};
 
     look.startPoint = &scene.CreateObject("Washer Start", parent)->transform();
-    look.startPoint->SetLocalPosition({-1.6f, 1.15f, 0.f});
+    look.startPoint->SetLocalPosition({1.6f, 1.15f, 0.f});
     look.shavePoint = &scene.CreateObject("Washer Shave Point", parent)->transform();
-    look.shavePoint->SetLocalPosition({0.3f, 1.15f, 0.f});
+    look.shavePoint->SetLocalPosition({0.f, 1.15f, 0.f});
     look.endPoint = &scene.CreateObject("Washer End", parent)->transform();
-    look.endPoint->SetLocalPosition({1.7f, 1.15f, 0.f});
+    look.endPoint->SetLocalPosition({-1.7f, 1.15f, 0.f});
     look.showerHead = &scene.CreateObject("Washer Shower", parent)->transform();
-    look.showerHead->SetLocalPosition({0.3f, 2.35f, 0.f});
+    look.showerHead->SetLocalPosition({0.f, 2.35f, 0.f});
     look.showerHead->SetLocalRotation(Quat::LookRotation(Vec3::down(), Vec3::right()));
     return look;
 }

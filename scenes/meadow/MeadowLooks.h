@@ -98,7 +98,7 @@ struct SuckerLook {
 };
 SuckerLook BuildSuckerLook(Scene& scene, Transform* parent, const MeadowMaterials& materials);
 // A washer: an open tub of water with a shower arch; the sheep's path runs through it along
-// local x. The water's second material is its flowing surface.
+// local -x. The water's second material is its flowing surface.
 struct WasherLook {
     Transform* startPoint = nullptr;
     Transform* shavePoint = nullptr;

@@ -28,6 +28,7 @@ inline constexpr int kOnlyGround = 10;
 inline constexpr int kShepherd = 11;
 inline constexpr int kSheep = 12;
 inline constexpr int kBuilding = 13;
+inline constexpr int kDecor = 14;  // touches nothing
 } // namespace layers
 
 // The row of buildings stands just beyond the meadow's far edge (z = 0), which never moves as
@@ -40,8 +41,9 @@ inline constexpr float kSheepStoreX = -2.5f;
 inline constexpr float kShavingMachineX = 1.5f;
 inline constexpr float kSuckerX = 4.8f;
 inline constexpr float kWoolStoreX = 7.5f;
-// The washer stands on the meadow itself, left of the shepherd's start, where the first
-// view of the day shows it; the meadow only grows outwards from there.
+// The washer stands on the meadow itself, left of the shepherd's start and below the house
+// and the sheep store, where the first view of the day shows it; the meadow only grows
+// outwards from there.
 inline constexpr Vec3 kWasher{-3.4f, 0.f, -8.4f};
 inline constexpr Vec3 kShepherdStart{0.f, 0.f, -6.f};
 inline constexpr Vec3 kHerdSpawn{0.f, 0.f, -11.f};

@@ -25,6 +25,7 @@
 #include "engine/ui/UiFactory.h"
 #include "scenes/meadow/MeadowBehaviours.h"
 #include "scenes/meadow/MeadowGuide.h"
+#include "scenes/meadow/MeadowDecor.h"
 #include "scenes/meadow/MeadowParts.h"
 #include "scenes/meadow/MeadowSound.h"
 #include "scenes/tuning/MeadowTuning.h"
@@ -465,6 +466,8 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     // the first frame.
     BuildMeadowSound(scene, c.menus);
     BuildGame(c, house);
+    // After everything that takes part in play, which the butterflies' bodies leave alone.
+    BuildButterflies(c);
     if (gFrameRateOverlay) scene.CreateObject("Frame Rate")->AddComponent<FPSDisplay>();
 }
 

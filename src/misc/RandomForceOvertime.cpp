@@ -9,12 +9,14 @@ namespace meadow {
 void RandomForceOvertime::Awake() {
     _rigidbody = GetComponent<Rigidbody>();
     RegisterInvokable("ApplyRandomForce", [this] { ApplyRandomForce(); });
+    Random::LooksScope looks;
     _period = Random::Range(1.f, 2.f);
     InvokeRepeating("ApplyRandomForce", 0.f, _period);
 }
 
 void RandomForceOvertime::ApplyRandomForce() {
     if (!_rigidbody) return;
+    Random::LooksScope looks;
     _rigidbody->SetVelocity(Vec3::zero());
     _rigidbody->SetAngularVelocity(Vec3::zero());
     const Vec3 push = Random::insideUnitSphere();

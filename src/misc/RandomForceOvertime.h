@@ -6,7 +6,8 @@ namespace meadow {
 class Rigidbody;
 
 // Kicks its rigid body in a random direction and spin right away, then again every p
-// seconds, with p drawn once between 1 and 2. The body's mass plays no part.
+// seconds, with p drawn once between 1 and 2. The body's mass plays no part. A decoration:
+// its draws come from the looks' own random sequence, so a scene's play is the same with it.
 class RandomForceOvertime : public Component {
 public:
     void Awake() override;

@@ -23,30 +23,6 @@ constexpr float kLastSlideShare = 0.2f;
 constexpr float kWoolBurstLifetime = 1.5f;
 constexpr float kWaterLifetime = 0.5f;
 
-// What the steps of one sheep's trip share.
-struct Trip {
-    Ref<SheepWasher> washer;
-    Ref<ShavingMachine> machine;
-    Ref<DummySheep> dummy;
-    Ref<Rigidbody> body;
-    Ref<Transform> endPoint;
-};
-
-void ThrowOut(const Trip& trip) {
-    if (trip.machine) trip.machine->AddWool(Random::Range(3.f, 6.f));
-    DummySheep* dummy = trip.dummy.get();
-    if (!dummy) return;
-    const Vec3 out = trip.endPoint ? trip.endPoint->forward() : dummy->transform().forward();
-    if (Rigidbody* body = trip.body.get()) {
-        body->SetVelocity(Vec3::zero());
-        body->SetAngularVelocity(Vec3::zero());
-        body->SetKinematic(false);
-        body->AddForce(out * Random::Range(4.f, 6.f), ForceMode::VelocityChange);
-        body->AddTorque(Random::insideUnitSphere() * Random::Range(3.f, 6.f), ForceMode::VelocityChange);
-    }
-    const int onlyGround = dummy->scene().NameToLayer("OnlyGround");
-    if (onlyGround >= 0) dummy->gameObject().SetLayer(onlyGround);
-}
 }  // namespace
 
 void SheepWasher::Awake() {
@@ -81,7 +57,15 @@ void SheepWasher::Shave(Sheep& sheep) {
         ShearInPlace(*_shavingMachine, sheep);
         return;
     }
-    const Trip trip{this, _shavingMachine, dummy, dummy->thisRigidbody, _endPoint};
+    // A free record, or a new one when more sheep are on the path than ever before.
+    int slot = 0;
+    while (slot < static_cast<int>(_trips.size()) &&
+           (_trips[static_cast<std::size_t>(slot)].dummy || _trips[static_cast<std::size_t>(slot)].path.active()))
+        ++slot;
+    if (slot == static_cast<int>(_trips.size())) _trips.emplace_back();
+    Trip& trip = _trips[static_cast<std::size_t>(slot)];
+    trip.dummy = dummy;
+    trip.body = dummy->thisRigidbody;
     dummy->Init(&sheep, false);
 
     auto pointOr = [&](const Ref<Transform>& p, Vec3 fallback) { return p ? p->position() : fallback; };
@@ -90,22 +74,51 @@ void SheepWasher::Shave(Sheep& sheep) {
     const Vec3 end = pointOr(_endPoint, shave);
     const Quat startRotation = _startPoint ? _startPoint->rotation() : rotation;
 
+    // The steps name the washer and the record's place only, which a callback holds without
+    // allocating; the washer ends its trips' sequences before it goes.
     TweenManager& tweens = scene().GetSystem<TweenManager>();
     Transform& t = dummy->transform();
     Sequence path = tweens.CreateSequence();
     path.SetTarget(&dummy->gameObject());
     path.Append(tweens.Jump(t, start, kJumpPower, 1, kJumpTime));
     path.Insert(0.f, tweens.Rotate(t, startRotation, kJumpTime));
-    path.Append(tweens.Move(t, shave, kToShavePointTime).SetEase(Ease::Linear).OnComplete([trip] {
-        if (trip.washer) trip.washer->EnableWoolParticles();
-        if (trip.dummy) trip.dummy->Shave();
+    path.Append(tweens.Move(t, shave, kToShavePointTime).SetEase(Ease::Linear).OnComplete([this, slot] {
+        EnableWoolParticles();
+        if (DummySheep* d = _trips[static_cast<std::size_t>(slot)].dummy.get()) d->Shave();
     }));
     path.Append(tweens.Move(t, end, _shaveRate * kLastSlideShare).SetEase(Ease::Linear));
-    path.AppendCallback([trip] { ThrowOut(trip); });
+    path.AppendCallback([this, slot] { ThrowOut(slot); });
     // Heard as the jump comes down into the water.
-    path.InsertCallback(kJumpTime, [trip] {
-        if (trip.dummy) SoundCues::Raise(SoundCue::Splash, trip.dummy->transform().position());
+    path.InsertCallback(kJumpTime, [this, slot] {
+        if (DummySheep* d = _trips[static_cast<std::size_t>(slot)].dummy.get())
+            SoundCues::Raise(SoundCue::Splash, d->transform().position());
     });
+    trip.path = path;
+}
+
+void SheepWasher::ThrowOut(int slot) {
+    Trip& trip = _trips[static_cast<std::size_t>(slot)];
+    if (_shavingMachine) _shavingMachine->AddWool(Random::Range(3.f, 6.f));
+    DummySheep* dummy = trip.dummy.get();
+    Rigidbody* body = trip.body.get();
+    trip = Trip{};
+    if (!dummy) return;
+    const Vec3 out = _endPoint ? _endPoint->forward() : dummy->transform().forward();
+    if (body) {
+        body->SetVelocity(Vec3::zero());
+        body->SetAngularVelocity(Vec3::zero());
+        body->SetKinematic(false);
+        body->AddForce(out * Random::Range(4.f, 6.f), ForceMode::VelocityChange);
+        body->AddTorque(Random::insideUnitSphere() * Random::Range(3.f, 6.f), ForceMode::VelocityChange);
+    }
+    const int onlyGround = dummy->scene().NameToLayer("OnlyGround");
+    if (onlyGround >= 0) dummy->gameObject().SetLayer(onlyGround);
+}
+
+void SheepWasher::OnDestroy() {
+    for (Trip& trip : _trips)
+        if (trip.dummy && trip.path.active()) trip.path.Kill();
+    _trips.clear();
 }
 
 void SheepWasher::PlayBurst(const Prefab* burst, const Ref<Transform>& place, float lifetime) {

@@ -4,12 +4,15 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/tween/Sequence.h"
 #include "src/wool/FullSheepSearch.h"
 
 namespace meadow {
 
 
+class DummySheep;
 class Prefab;
+class Rigidbody;
 class ShavingMachine;
 class Sheep;
 class Transform;
@@ -36,6 +39,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
 
     // For scene-driven triggers; the washer itself never plays it.
     void EnableWaterParticles();
@@ -50,6 +54,16 @@ private:
     void Shave(Sheep& sheep);
     void EnableWoolParticles();
     void PlayBurst(const Prefab* burst, const Ref<Transform>& place, float lifetime);
+    // The end of a trip: the wool goes to the machine and the dummy is thrown out.
+    void ThrowOut(int slot);
+
+    // One washed sheep's record, shared by the steps of its path; free when it has no dummy.
+    struct Trip {
+        Ref<DummySheep> dummy;
+        Ref<Rigidbody> body;
+        Sequence path;
+    };
+    std::vector<Trip> _trips;
 
     Ref<Transform> _target;
     FullSheepSearch _search;

@@ -114,7 +114,7 @@ TEST(MeadowHerdPlacementTest, ASheepOffTheMeadowGoesToTheNearestPointInside) {
     const Vec2 land{18.f, 22.f};
     const std::vector<Case> cases = {
         {{2.f, 0.f, -5.f}, {2.f, 0.f, -5.f}},         // inside: left alone
-        {{-8.7f, 0.f, 1.1f}, {-8.4f, 0.f, -0.6f}},    // beyond the far fence by the washer
+        {{-8.7f, 0.f, 1.1f}, {-8.4f, 0.f, -0.6f}},    // beyond the far fence, by the house
         {{12.f, 0.f, -30.f}, {8.4f, 0.f, -21.4f}},    // past a near corner
     };
     for (const Case& c : cases) {

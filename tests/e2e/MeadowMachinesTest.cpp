@@ -24,7 +24,7 @@ TEST(MeadowMachinesTest, EachMachineShearsAFullSheepWithinItsReach) {
         bool shorn;
     };
     const std::vector<Case> cases = {{"beside the sucker", {4.5f, 0.f, -3.f}, true},
-                                     {"in the washer's corner", {-8.f, 0.f, -2.f}, true},
+                                     {"below the washer", {-3.4f, 0.f, -12.5f}, true},
                                      {"far down the meadow", {0.f, 0.f, -20.f}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -153,7 +153,7 @@ TEST(MeadowSoundTest, EachEventIsHeardWithinAFrame) {
     auto none = [](HeardMeadow&) {};
     auto atOnce = [](HeardMeadow&) { return true; };
     const Vec3 bySucker{4.5f, 0.f, -3.f};
-    const Vec3 inWasherCorner{-8.f, 0.f, -2.f};
+    const Vec3 belowWasher{-3.4f, 0.f, -12.5f};
     auto suckerSheep = [=](HeardMeadow& h) { h.PlaceSheep(bySucker, true); };
     auto loaded = std::make_shared<bool>(false);
     const std::vector<Case> cases = {
@@ -197,7 +197,7 @@ TEST(MeadowSoundTest, EachEventIsHeardWithinAFrame) {
          },
          SoundCategory::Effects, 600},
         {"the washer's jump comes down in the water", oneSheep, none,
-         [=](HeardMeadow& h) { h.PlaceSheep(inWasherCorner, true); },
+         [=](HeardMeadow& h) { h.PlaceSheep(belowWasher, true); },
          [taken = std::make_shared<int>(-1)](HeardMeadow& h) {
              if (*taken < 0 && !h.FirstSheep()->gameObject().activeSelf()) *taken = h.frames();
              return *taken >= 0 && h.frames() - *taken >= 78;  // the jump takes 1.3 s
@@ -343,7 +343,7 @@ TEST(MeadowSoundTest, MusicCrossfadesBetweenMoods) {
 }
 
 // Sounds from the world come from where they are on screen: the sucker stands right of the
-// shepherd's start and the washer far to the left, and the far one is quieter.
+// shepherd's start and the washer to the left, and the far one is quieter.
 TEST(MeadowSoundTest, WorldSoundsArePannedAndAttenuatedByTheirPlaceOnScreen) {
     struct Case {
         const char* what;
@@ -352,7 +352,7 @@ TEST(MeadowSoundTest, WorldSoundsArePannedAndAttenuatedByTheirPlaceOnScreen) {
         float minPan, maxPan;
     };
     const std::vector<Case> cases = {{"the sucker, on the right", {4.5f, 0.f, -3.f}, "meadow.whoosh", 0.15f, 0.8f},
-                                     {"the washer, far left", {-8.f, 0.f, -2.f}, "meadow.splash", -0.8f, -0.15f}};
+                                     {"the washer, on the left", {-3.4f, 0.f, -12.5f}, "meadow.splash", -0.8f, -0.15f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeardMeadow h([](SaveStore& s) { s.SetInt("sheep", 1); });

@@ -6,8 +6,7 @@
 //
 // Warm means every pool, kept list and cache has met the most the play asks of it: the most
 // dummy sheep in flight at once, the longest label, the most sheep in a machine's reach.
-// With this seed and herd those are all met within eleven laps of the circle (the last of
-// them when his circle, pushed along by the herd, first takes him into the wool store's zone).
+// With this seed and herd those are all met within eleven laps of the circle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,7 +29,7 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     test::MeadowWorld m([](SaveStore& s) {
         s.SetInt("house_level", 5);
         s.SetInt("sheep", 30);
-        s.SetInt("shaving_machine_level", 20);  // room for all the wool of the run
+        s.SetInt("shaving_machine_level", 20);  // room for all the wool of the run (220)
     });
     m.ui().mainMenu->Hide();
     auto* walker = m.shepherd().GetComponent<AgentMovement>();
@@ -45,6 +44,14 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
             m.w.Step();
         }
     };
+    // His circle lies in the meadow's lower right, clear of the pads and of the washer.
+    for (int i = 0; i < 900 && m.shepherdAt().z > -21.f; ++i) {
+        walker->Move(Vec2(3.f, -9.f).normalized());
+        m.w.Step();
+    }
+    ASSERT_LT(m.shepherdAt().z, -20.f);
+    // Three figures of wool in the machine from the start, so its label is at its longest.
+    machine->AddWool(100.f);
     // The counter sees what operator new and libc allocate, and the meadow's own first frames
     // allocate as the herd spreads and the machines fill. So the zero below means something.
     ASSERT_TRUE(test::CountsLibcAndNew());
@@ -56,6 +63,8 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     const int herd = SheepManager::instance()->SheepCount();
     const auto shornBefore = GameStats::current().sheepShorn;
     const int woolBefore = machine->currentWool();
+    // The test's own record of the haptics played (each landing buzzes) is not the game's.
+    m.w.haptics().played.reserve(m.w.haptics().played.size() + 1024);
     const std::uint64_t before = test::ThreadAllocations();
     frames(2 * kLap + 44);  // 1,300 frames, about 22 s of play
     EXPECT_EQ(test::ThreadAllocations() - before, 0u) << "warm play allocated";

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Camera.h"
@@ -147,6 +148,22 @@ TEST(RandomForceOvertime, KicksAtOnceThenEveryPeriodDrawnOnceBetweenOneAndTwo) {
     EXPECT_NEAR(kicks[0], 0.02, 1e-6) << "the first kick comes in the first frame";
     for (std::size_t i = 1; i < kicks.size(); ++i) EXPECT_NEAR(kicks[i] - kicks[i - 1], p, 0.021);
     EXPECT_EQ(kicker->period(), p);
+}
+
+// Its draws leave the game's random sequence as it was.
+TEST(RandomForceOvertime, DrawsNothingFromThePlaysSequence) {
+    TestWorld w(0.02f);
+    GameObject* balloon = w.Create("balloon");
+    balloon->AddComponent<SphereCollider>();
+    auto* rb = balloon->AddComponent<Rigidbody>([](Rigidbody& r) { r.SetUseGravity(false); });
+    Random::Seed(3);
+    const float first = Random::value(), second = Random::value();
+    Random::Seed(3);
+    balloon->AddComponent<RandomForceOvertime>();
+    EXPECT_EQ(Random::value(), first);
+    w.Advance(3.0);
+    EXPECT_NE(rb->velocity(), Vec3::zero()) << "it kicked";
+    EXPECT_EQ(Random::value(), second);
 }
 
 // It kicks the body on its own object only: bodies on its parent and its child stay still,
