@@ -50,21 +50,64 @@ float CameraFit::Hold(float value, float lo, float hi, float reachLo, float reac
     return std::clamp(value, from, to);
 }
 
+float CameraFit::TiltToClear(Vec3 position, Quat rotation, float fov, float aspect, const std::vector<Vec3>& points,
+                             float top) {
+    if (!(top < 1.f) || points.empty()) return 0.f;
+    const float t = std::tan(fov * 0.5f * kDegToRad);
+    // The angle above the view's axis of the line the points must stay under.
+    const float limit = std::atan((2.f * std::max(top, 0.f) - 1.f) * t);
+    const Quat back = Quat::Inverse(rotation);
+    float worst = limit;
+    for (const Vec3& p : points) {
+        const Vec3 v = back * (p - position);
+        // Behind the camera, or off to a side of the screen: nothing of it is under the HUD.
+        if (v.z <= 0.f || std::fabs(v.x) > v.z * t * aspect) continue;
+        worst = std::max(worst, std::atan2(v.y, v.z));
+    }
+    return (worst - limit) / kDegToRad;
+}
+
+float CameraFit::Tilt(const Camera& cam) const {
+    if (keepBelow.empty() || !clearTop) return 0.f;
+    const Transform& t = cam.transform();
+    return std::min(TiltToClear(t.position(), t.rotation(), cam.fieldOfView, cam.aspect(), keepBelow, clearTop()),
+                    maxTilt);
+}
+
+void CameraFit::Update() {
+    // The follow camera eases from the pose it left, not from the tilted one drawn.
+    Camera* cam = camera.get();
+    if (!cam || _tilt <= 0.f) return;
+    if (cam->transform().rotation() == _tilted) cam->transform().SetRotation(_untilted);
+    _tilt = 0.f;
+}
+
 void CameraFit::LateUpdate() {
     Camera* cam = camera.get();
     if (!cam) return;
     const float aspect = cam->aspect();
     cam->fieldOfView = FieldOfViewFor(fieldOfView, referenceAspect, aspect, maxFieldOfView);
+    Transform& t = cam->transform();
+    _untilted = t.rotation();
+    // Positive x turns the view down; the tilt turns it up.
+    auto tiltBy = [&](float degrees) {
+        _tilt = std::clamp(_tilt + degrees, 0.f, maxTilt);
+        t.SetRotation(_untilted * Quat::Euler(-_tilt, 0.f, 0.f));
+        _tilted = t.rotation();
+    };
+    _tilt = 0.f;
+    tiltBy(Tilt(*cam));
 
     CameraFollow* f = follow.get();
     Vec2 lo, hi;  // hi.y, the far edge, is not used
     if (!f || f->targetRotation || !bounds || !bounds(lo, hi)) return;
-    const Reach r = GroundReach(f->offset, cam->transform().rotation(), cam->fieldOfView, aspect);
-    Transform& t = cam->transform();
+    const Reach r = GroundReach(f->offset, t.rotation(), cam->fieldOfView, aspect);
     const Vec3 trailed = t.position() - f->offset;
     const float x = Hold(trailed.x, lo.x - margin, hi.x + margin, r.left, r.right);
     const float z = std::max(trailed.z, lo.y - margin - r.near);
     t.SetPosition(Vec3(x, trailed.y, z) + f->offset);
+    // Held back, the camera sees the signs higher up: tilt again for its final place.
+    tiltBy(Tilt(*cam));
 }
 
 }  // namespace meadow
