@@ -19,7 +19,7 @@
 namespace meadow {
 
 namespace {
-const Rgba kFilling = palette::kGold;
+const Rgba kFilling = Rgba(0.22f, 0.52f, 0.95f);  // blue, against the gold coin
 const Rgba kReady = Rgba(0.3f, 0.78f, 0.42f);
 } // namespace
 

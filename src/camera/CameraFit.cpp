@@ -5,6 +5,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
 #include "src/camera/CameraFollow.h"
 
 namespace meadow {
@@ -67,19 +68,19 @@ float CameraFit::TiltToClear(Vec3 position, Quat rotation, float fov, float aspe
     return (worst - limit) / kDegToRad;
 }
 
-float CameraFit::Tilt(const Camera& cam) const {
+float CameraFit::Tilt(const Camera& cam, Quat rotation) const {
     if (keepBelow.empty() || !clearTop) return 0.f;
-    const Transform& t = cam.transform();
-    return std::min(TiltToClear(t.position(), t.rotation(), cam.fieldOfView, cam.aspect(), keepBelow, clearTop()),
-                    maxTilt);
+    const float wanted =
+        TiltToClear(cam.transform().position(), rotation, cam.fieldOfView, cam.aspect(), keepBelow, clearTop());
+    return std::clamp(wanted, 0.f, maxTilt);
 }
 
 void CameraFit::Update() {
     // The follow camera eases from the pose it left, not from the tilted one drawn.
     Camera* cam = camera.get();
-    if (!cam || _tilt <= 0.f) return;
+    if (!cam || !_applied) return;
     if (cam->transform().rotation() == _tilted) cam->transform().SetRotation(_untilted);
-    _tilt = 0.f;
+    _applied = false;
 }
 
 void CameraFit::LateUpdate() {
@@ -90,24 +91,28 @@ void CameraFit::LateUpdate() {
     Transform& t = cam->transform();
     _untilted = t.rotation();
     // Positive x turns the view down; the tilt turns it up.
-    auto tiltBy = [&](float degrees) {
-        _tilt = std::clamp(_tilt + degrees, 0.f, maxTilt);
+    auto apply = [&] {
         t.SetRotation(_untilted * Quat::Euler(-_tilt, 0.f, 0.f));
         _tilted = t.rotation();
+        _applied = true;
     };
-    _tilt = 0.f;
-    tiltBy(Tilt(*cam));
+    apply();
 
     CameraFollow* f = follow.get();
     Vec2 lo, hi;  // hi.y, the far edge, is not used
-    if (!f || f->targetRotation || !bounds || !bounds(lo, hi)) return;
-    const Reach r = GroundReach(f->offset, t.rotation(), cam->fieldOfView, aspect);
-    const Vec3 trailed = t.position() - f->offset;
-    const float x = Hold(trailed.x, lo.x - margin, hi.x + margin, r.left, r.right);
-    const float z = std::max(trailed.z, lo.y - margin - r.near);
-    t.SetPosition(Vec3(x, trailed.y, z) + f->offset);
-    // Held back, the camera sees the signs higher up: tilt again for its final place.
-    tiltBy(Tilt(*cam));
+    if (f && !f->targetRotation && bounds && bounds(lo, hi)) {
+        const Reach r = GroundReach(f->offset, t.rotation(), cam->fieldOfView, aspect);
+        const Vec3 trailed = t.position() - f->offset;
+        const float x = Hold(trailed.x, lo.x - margin, hi.x + margin, r.left, r.right);
+        const float z = std::max(trailed.z, lo.y - margin - r.near);
+        t.SetPosition(Vec3(x, trailed.y, z) + f->offset);
+    }
+    // Eased, so a sign coming into sight at a side, or leaving it, turns the view smoothly.
+    const float wanted = Tilt(*cam, _untilted);
+    const float k = std::clamp(tiltSpeed * Time::deltaTime(), 0.f, 1.f);
+    _tilt += (wanted - _tilt) * k;
+    if (std::fabs(wanted - _tilt) < 0.01f) _tilt = wanted;
+    apply();
 }
 
 }  // namespace meadow

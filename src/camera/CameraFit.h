@@ -23,9 +23,9 @@ class CameraFollow;
 // - the points of `keepBelow` (the tops of signs a player reads) stay under the screen's
 //   clear part: while one in sight is above the height `clearTop` gives (a share of the
 //   screen's height from its foot: the HUD hangs above it), the view tilts up about its own
-//   right axis, by at most `maxTilt` degrees, until none is. The tilt is laid over the pose
-//   the follow camera eases and taken off again before the next frame's easing, so it never
-//   adds up.
+//   right axis, by at most `maxTilt` degrees, until none is; the tilt eases there at
+//   `tiltSpeed` of the way a second. It is laid over the pose the follow camera eases and
+//   taken off again before the next frame's easing, so it never adds up.
 class CameraFit : public Component {
 public:
     // Set by the scene
@@ -41,6 +41,7 @@ public:
     std::vector<Vec3> keepBelow;
     std::function<float()> clearTop;
     float maxTilt = 12.f;
+    float tiltSpeed = 10.f;
 
     // The vertical field of view for a screen of `aspect` (width over height).
     static float FieldOfViewFor(float fieldOfView, float referenceAspect, float aspect, float maxFieldOfView);
@@ -65,10 +66,11 @@ public:
     void LateUpdate() override;
 
 private:
-    float Tilt(const Camera& cam) const;
+    float Tilt(const Camera& cam, Quat rotation) const;
     Quat _untilted;
     Quat _tilted;
     float _tilt = 0.f;
+    bool _applied = false;
 };
 
 }  // namespace meadow
