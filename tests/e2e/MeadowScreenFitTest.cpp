@@ -153,7 +153,7 @@ bool SignOnScreen(Camera& cam, GameObject& sign, Rect& out) {
 // The signs a player reads over the buildings (the house's, the two stores', the machine's
 // "n / 20" and its "FULL!") never sit under the counters or the HUD's buttons: at the start,
 // and with the shepherd on each pad, on every screen shape. The sign of the pad he stands on
-// is on the screen.
+// is whole on the screen.
 TEST(MeadowScreenFitTest, TheBuildingSignsStayClearOfTheHud) {
     struct Size {
         int w, h;
@@ -198,7 +198,7 @@ TEST(MeadowScreenFitTest, TheBuildingSignsStayClearOfTheHud) {
                 Rect r;
                 const bool seen = SignOnScreen(*cam, *boards[i], r);
                 if (static_cast<int>(i) == stop.own) {
-                    EXPECT_TRUE(seen && Overlap(r, screen)) << signs[i] << " " << Describe(r);
+                    EXPECT_TRUE(seen && Inside(r, screen)) << signs[i] << " " << Describe(r);
                 }
                 if (!seen) continue;
                 for (const auto& [name, box] : hud)
