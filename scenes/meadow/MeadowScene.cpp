@@ -1,7 +1,10 @@
 #include "scenes/meadow/MeadowScene.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "engine/core/Screen.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
@@ -21,11 +24,14 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "scenes/meadow/MeadowBehaviours.h"
 #include "scenes/meadow/MeadowGuide.h"
 #include "scenes/meadow/MeadowDecor.h"
+#include "scenes/meadow/MeadowPads.h"
+#include "scenes/meadow/MeadowProgress.h"
 #include "scenes/meadow/MeadowParts.h"
 #include "scenes/meadow/MeadowSound.h"
 #include "scenes/tuning/MeadowTuning.h"
@@ -406,6 +412,25 @@ void BuildGame(MeadowContext& c, House* house) {
             hi = {land.x * 0.5f, 0.f};
             return land.x > 0.f && land.y > 0.f;
         };
+        // The signs over the buildings (the world's camera-facing boards) stay under the
+        // counters and the buttons below them.
+        for (Canvas* sign : scene.FindObjectsOfType<Canvas>(true)) {
+            if (sign->renderMode != Canvas::RenderMode::WorldSpace || !sign->faceCamera) continue;
+            const float half = sign->rectTransform().sizeDelta().y * sign->transform().localScale().y * 0.5f;
+            f.keepBelow.push_back(sign->transform().position() + Vec3(0.f, half * 1.15f, 0.f));
+        }
+        std::vector<Ref<RectTransform>> hud;
+        for (NumberDisplay* n : {m.coins, m.wool, m.sheep}) hud.emplace_back(&RectTransform::Of(n->gameObject()));
+        hud.emplace_back(&RectTransform::Of(m.endDay->gameObject()));
+        hud.emplace_back(m.toggles);
+        f.clearTop = [hud] {
+            const float height = static_cast<float>(Screen::height());
+            if (height <= 0.f) return 1.f;
+            float lowest = height;
+            for (const Ref<RectTransform>& r : hud)
+                if (r) lowest = std::min(lowest, r->screenRect().y);
+            return (lowest - 0.01f * height) / height;
+        };
     });
 
     GameObject* spawn = scene.CreateObject("Herd Spawn Point");
@@ -459,6 +484,8 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     BuildMachines(c);
     BuildWoolStore(c);
     BuildSheepStore(c);
+    BuildPadIcons(scene);
+    BuildPurchaseRing(c.menus);
     BuildDecoration(c);
     // The land last but one: the grass field gathers the bare circles of everything above.
     BuildLand(c, house);
@@ -468,7 +495,8 @@ void BuildMeadowScene(Scene& scene, const MeadowTuning& tuning) {
     BuildGame(c, house);
     // After everything that takes part in play, which the butterflies' bodies leave alone.
     BuildButterflies(c);
-    if (gFrameRateOverlay) scene.CreateObject("Frame Rate")->AddComponent<FPSDisplay>();
+    if (gFrameRateOverlay)
+        scene.CreateObject("Frame Rate")->AddComponent<FPSDisplay>([&](FPSDisplay& f) { f.spot = c.menus.frameRateSpot; });
 }
 
 void SetMeadowFrameRateOverlay(bool on) { gFrameRateOverlay = on; }

@@ -149,6 +149,9 @@ MeadowMenus BuildMeadowMenus(Scene& scene, const MeadowTuning& tuning) {
     m.musicOff = music.off;
     m.endDay = BigButton(inGame, "End Day Button", {kSmallButton.x * 0.5f, row}, kSmallButton, "END",
                          Rgba(1.f, 1.f, 1.f, 0.8f), 24.f, {0.f, 1.f});
+    m.frameRateSpot = UiFactory::CreateElement(inGame, "Frame Rate Spot",
+                                               {kSmallButton.x * 0.5f, row - kSmallButton.y * 0.5f - 24.f},
+                                               {kSmallButton.x, 28.f}, {0.f, 1.f});
     m.inGameMenu->gameObject().SetActive(false);
 
     // The title over the meadow; the first touch anywhere takes it away.

@@ -104,6 +104,8 @@ struct MeadowMenus {
     GameObject* musicOn = nullptr;
     GameObject* musicOff = nullptr;
     Button* endDay = nullptr;
+    // Free room under the end of the day's button, where --fps writes the frame rate.
+    RectTransform* frameRateSpot = nullptr;
     // The title covers the screen, so a tap anywhere on it is its own and reaches nothing below.
     Button* title = nullptr;
     // The day's figures on the end card.

@@ -5,6 +5,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/scene/Transform.h"
+#include "engine/time/Time.h"
 #include "src/camera/CameraFollow.h"
 
 namespace meadow {
@@ -50,21 +51,68 @@ float CameraFit::Hold(float value, float lo, float hi, float reachLo, float reac
     return std::clamp(value, from, to);
 }
 
+float CameraFit::TiltToClear(Vec3 position, Quat rotation, float fov, float aspect, const std::vector<Vec3>& points,
+                             float top) {
+    if (!(top < 1.f) || points.empty()) return 0.f;
+    const float t = std::tan(fov * 0.5f * kDegToRad);
+    // The angle above the view's axis of the line the points must stay under.
+    const float limit = std::atan((2.f * std::max(top, 0.f) - 1.f) * t);
+    const Quat back = Quat::Inverse(rotation);
+    float worst = limit;
+    for (const Vec3& p : points) {
+        const Vec3 v = back * (p - position);
+        // Behind the camera, or off to a side of the screen: nothing of it is under the HUD.
+        if (v.z <= 0.f || std::fabs(v.x) > v.z * t * aspect) continue;
+        worst = std::max(worst, std::atan2(v.y, v.z));
+    }
+    return (worst - limit) / kDegToRad;
+}
+
+float CameraFit::Tilt(const Camera& cam, Quat rotation) const {
+    if (keepBelow.empty() || !clearTop) return 0.f;
+    const float wanted =
+        TiltToClear(cam.transform().position(), rotation, cam.fieldOfView, cam.aspect(), keepBelow, clearTop());
+    return std::clamp(wanted, 0.f, maxTilt);
+}
+
+void CameraFit::Update() {
+    // The follow camera eases from the pose it left, not from the tilted one drawn.
+    Camera* cam = camera.get();
+    if (!cam || !_applied) return;
+    if (cam->transform().rotation() == _tilted) cam->transform().SetRotation(_untilted);
+    _applied = false;
+}
+
 void CameraFit::LateUpdate() {
     Camera* cam = camera.get();
     if (!cam) return;
     const float aspect = cam->aspect();
     cam->fieldOfView = FieldOfViewFor(fieldOfView, referenceAspect, aspect, maxFieldOfView);
+    Transform& t = cam->transform();
+    _untilted = t.rotation();
+    // Positive x turns the view down; the tilt turns it up.
+    auto apply = [&] {
+        t.SetRotation(_untilted * Quat::Euler(-_tilt, 0.f, 0.f));
+        _tilted = t.rotation();
+        _applied = true;
+    };
+    apply();
 
     CameraFollow* f = follow.get();
     Vec2 lo, hi;  // hi.y, the far edge, is not used
-    if (!f || f->targetRotation || !bounds || !bounds(lo, hi)) return;
-    const Reach r = GroundReach(f->offset, cam->transform().rotation(), cam->fieldOfView, aspect);
-    Transform& t = cam->transform();
-    const Vec3 trailed = t.position() - f->offset;
-    const float x = Hold(trailed.x, lo.x - margin, hi.x + margin, r.left, r.right);
-    const float z = std::max(trailed.z, lo.y - margin - r.near);
-    t.SetPosition(Vec3(x, trailed.y, z) + f->offset);
+    if (f && !f->targetRotation && bounds && bounds(lo, hi)) {
+        const Reach r = GroundReach(f->offset, t.rotation(), cam->fieldOfView, aspect);
+        const Vec3 trailed = t.position() - f->offset;
+        const float x = Hold(trailed.x, lo.x - margin, hi.x + margin, r.left, r.right);
+        const float z = std::max(trailed.z, lo.y - margin - r.near);
+        t.SetPosition(Vec3(x, trailed.y, z) + f->offset);
+    }
+    // Eased, so a sign coming into sight at a side, or leaving it, turns the view smoothly.
+    const float wanted = Tilt(*cam, _untilted);
+    const float k = std::clamp(tiltSpeed * Time::deltaTime(), 0.f, 1.f);
+    _tilt += (wanted - _tilt) * k;
+    if (std::fabs(wanted - _tilt) < 0.01f) _tilt = wanted;
+    apply();
 }
 
 }  // namespace meadow

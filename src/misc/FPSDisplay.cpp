@@ -1,10 +1,12 @@
 #include "src/misc/FPSDisplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Screen.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Gui.h"
+#include "engine/ui/RectTransform.h"
 
 namespace meadow {
 
@@ -18,7 +20,15 @@ void FPSDisplay::Update() {
     style.fontSize = static_cast<float>(s);
     style.bold = true;
     style.color = Rgba::white();
-    Gui::Label(Rect(20.f, 20.f, static_cast<float>(w), static_cast<float>(s)), Text(), style);
+    Rect area(20.f, 20.f, static_cast<float>(w), static_cast<float>(s));
+    if (const RectTransform* r = spot.get()) {
+        // The element's rectangle counts from the bottom; the overlay's from the top.
+        const Rect box = r->screenRect();
+        area = Rect(box.x, static_cast<float>(Screen::height()) - box.max().y, box.width, box.height);
+        style.fontSize = std::min(style.fontSize, box.height);
+        style.wrap = false;
+    }
+    Gui::Label(area, Text(), style);
 }
 
 std::string FPSDisplay::Text() const {

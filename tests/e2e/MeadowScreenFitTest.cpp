@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Screen.h"
@@ -11,6 +14,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "scenes/meadow/MeadowUi.h"
+#include "scenes/meadow/MeadowParts.h"
+#include "scenes/meadow/MeadowScene.h"
+#include "src/misc/FPSDisplay.h"
+#include "engine/ui/Gui.h"
 #include "src/land/House.h"
 #include "src/wool/ShavingMachine.h"
 #include "tests/e2e/MeadowTestKit.h"
@@ -113,6 +120,121 @@ TEST(MeadowScreenFitTest, TheHudAndThePanelsFitEveryScreenShape) {
             if (t->gameObject().name != "Value") continue;
             EXPECT_EQ(t->visibleText(), std::to_string(kMost));
         }
+    }
+}
+
+// The screen rectangles of the HUD's counters and buttons.
+std::vector<std::pair<std::string, Rect>> HudRects(MeadowWorld& m) {
+    std::vector<std::pair<std::string, Rect>> out;
+    for (const char* name : {"Coins", "Wool", "Sheep", "End Day Button", "Vibration Button", "Sound Button", "Music Button"})
+        for (RectTransform* rt : m.w.scene().FindObjectsOfType<RectTransform>())
+            if (rt->gameObject().name == name && rt->canvas() &&
+                rt->canvas()->renderMode == Canvas::RenderMode::ScreenSpaceOverlay)
+                out.emplace_back(name, rt->screenRect());
+    return out;
+}
+
+// Where a sign over a building lands on the screen: the bounds of its board's projected
+// corners; false when it is behind the camera.
+bool SignOnScreen(Camera& cam, GameObject& sign, Rect& out) {
+    Graphic* board = sign.GetComponentInChildren<Graphic>(true);
+    if (!board) return false;
+    Vec2 mn{1e9f, 1e9f}, mx{-1e9f, -1e9f};
+    for (const Vec3& corner : board->rectTransform().worldCorners()) {
+        const Vec3 p = cam.WorldToScreenPoint(corner);
+        if (p.z <= 0.f) return false;
+        mn = {std::min(mn.x, p.x), std::min(mn.y, p.y)};
+        mx = {std::max(mx.x, p.x), std::max(mx.y, p.y)};
+    }
+    out = Rect::FromMinMax(mn, mx);
+    return true;
+}
+
+// The signs a player reads over the buildings (the house's, the two stores', the machine's
+// "n / 20" and its "FULL!") never sit under the counters or the HUD's buttons: at the start,
+// and with the shepherd on each pad, on every screen shape. The sign of the pad he stands on
+// is whole on the screen.
+TEST(MeadowScreenFitTest, TheBuildingSignsStayClearOfTheHud) {
+    struct Size {
+        int w, h;
+    };
+    const char* const signs[] = {"House Sign", "Sheep Store Sign", "Wool Sign", "Full Sign", "Wool Store Sign"};
+    for (const Size& size : std::vector<Size>{{768, 1024}, {540, 960}, {720, 1560}, {1080, 2400}, {1280, 720}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        MeadowWorld m({}, {}, size.w, size.h);
+        m.input.Tap({static_cast<float>(size.w) * 0.5f, static_cast<float>(size.h) * 0.4f});
+        ASSERT_TRUE(m.game().gameOn());
+        std::vector<GameObject*> boards;
+        for (const char* name : signs)
+            for (Canvas* c : m.w.scene().FindObjectsOfType<Canvas>(true))
+                if (c->gameObject().name == name) boards.push_back(&c->gameObject());
+        ASSERT_EQ(boards.size(), std::size(signs));
+        // The full label shows only when the machine is full; it is checked where it would be.
+        boards[3]->SetActive(true);
+        const Rect screen{0.f, 0.f, static_cast<float>(size.w), static_cast<float>(size.h)};
+        struct Stop {
+            const char* where;
+            float x;
+            int own;  // the sign of the pad, or -1
+        };
+        const Stop stops[] = {{"start", layout::kShepherdStart.x, -1},
+                              {"house pad", layout::kHouseX, 0},
+                              {"sheep store pad", layout::kSheepStoreX, 1},
+                              {"shaving machine pad", layout::kShavingMachineX, 2},
+                              {"wool store pad", layout::kWoolStoreX, 4}};
+        for (const Stop& stop : stops) {
+            SCOPED_TRACE(stop.where);
+            if (stop.own >= 0) {
+                ASSERT_TRUE(m.WalkTo({stop.x, 0.f, layout::kZoneZ}, 0.3f, 2400));
+            }
+            m.w.Advance(3.0);
+            boards[3]->SetActive(true);
+            m.w.Step(2);
+            Camera* cam = Camera::main();
+            ASSERT_NE(cam, nullptr);
+            const auto hud = HudRects(m);
+            ASSERT_EQ(hud.size(), 7u);
+            for (std::size_t i = 0; i < boards.size(); ++i) {
+                Rect r;
+                const bool seen = SignOnScreen(*cam, *boards[i], r);
+                if (static_cast<int>(i) == stop.own) {
+                    EXPECT_TRUE(seen && Inside(r, screen)) << signs[i] << " " << Describe(r);
+                }
+                if (!seen) continue;
+                for (const auto& [name, box] : hud)
+                    EXPECT_FALSE(Overlap(r, box)) << signs[i] << " " << Describe(r) << " under " << name << " " << Describe(box);
+            }
+        }
+    }
+}
+
+// With --fps the frame rate is written in a free spot of the HUD: on the screen, inside the
+// safe area, and clear of the counters and the buttons, on every screen shape.
+TEST(MeadowScreenFitTest, TheFrameRateStaysClearOfTheCounters) {
+    for (const Vec2 size : {Vec2{768.f, 1024.f}, Vec2{540.f, 960.f}, Vec2{720.f, 1560.f}, Vec2{1080.f, 2400.f},
+                            Vec2{1280.f, 720.f}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        SetMeadowFrameRateOverlay(true);
+        MeadowWorld m({}, {}, static_cast<int>(size.x), static_cast<int>(size.y));
+        SetMeadowFrameRateOverlay(false);
+        m.input.Tap(size * 0.5f);
+        m.w.Step(3);
+        auto* fps = m.Find<FPSDisplay>();
+        ASSERT_NE(fps, nullptr);
+        const GuiLabel* label = nullptr;
+        for (const GuiLabel& l : Gui::lastFrame())
+            if (l.text == fps->Text()) label = &l;
+        ASSERT_NE(label, nullptr);
+        // The overlay counts from the top; the HUD's rectangles from the foot.
+        const Rect r{label->rect.x, size.y - label->rect.y - label->rect.height, label->rect.width, label->rect.height};
+        EXPECT_LE(label->style.fontSize, r.height);
+        EXPECT_GT(label->style.fontSize, 8.f);
+        const float scale = m.Find<HudLayout>()->canvases.front()->scaleFactor();
+        const HudLayout::Insets in = HudLayout::SafeInsets(size / scale);
+        const Rect safe{in.side * scale, in.bottom * scale, size.x - 2.f * in.side * scale,
+                        size.y - (in.top + in.bottom) * scale};
+        EXPECT_TRUE(Inside(r, safe)) << Describe(r) << " in " << Describe(safe);
+        for (const auto& [name, box] : HudRects(m)) EXPECT_FALSE(Overlap(r, box)) << name << " " << Describe(r);
     }
 }
 

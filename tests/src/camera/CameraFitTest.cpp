@@ -111,5 +111,56 @@ TEST(CameraFitTest, TheCameraStopsAtTheMeadowsEdge) {
     (void)fit;
 }
 
+// In the scene: a sign above the screen's clear part tilts the drawn view up, within a
+// second, until its top is on the clear line as the camera itself projects it; the tilt comes
+// off before the follow camera eases again, so a still scene keeps the same view frame after
+// frame; without the limit, or with the sign out to the side, behind the camera or already
+// below, nothing tilts.
+TEST(CameraFitTest, TheViewTiltsUpUntilTheSignsAreUnderTheClearLine) {
+    test::ScopedScreenSize screen(540, 960);
+    test::TestWorld world;
+    const Vec3 offset{0.f, 21.f, -14.f};
+    GameObject* target = world.Create("Target");
+    GameObject* cam = world.Create("Camera");
+    const Quat start = Quat::LookRotation(-offset);
+    cam->transform().SetPositionAndRotation(offset, start);
+    auto* camera = cam->AddComponent<Camera>([](Camera& c) { c.fieldOfView = 50.f; });
+    auto* follow = cam->AddComponent<CameraFollow>([&](CameraFollow& f) {
+        f.target = &target->transform();
+        f.followSpeed = 1000.f;
+        f.rotationSpeed = 3.f;
+        f.offset = offset;
+    });
+    float top = 0.8f;
+    const Vec3 sign{0.f, 5.f, 6.f};
+    auto* fit = cam->AddComponent<CameraFit>([&](CameraFit& k) {
+        k.camera = camera;
+        k.follow = follow;
+        k.keepBelow = {sign};
+        k.clearTop = [&] { return top; };
+    });
+    ASSERT_GT(CameraFit::TiltToClear(offset, start, 50.f, kRefAspect, {sign}, top), 0.5f) << "the sign starts too high";
+    world.Step(60);
+    EXPECT_GT(fit->tilt(), 0.5f);
+    EXPECT_NEAR(camera->WorldToViewportPoint(sign).y, top, 1e-3f);
+    const Quat drawn = cam->transform().rotation();
+    world.Step(30);
+    EXPECT_TRUE(cam->transform().rotation() == drawn) << "the tilt never adds up";
+    EXPECT_NEAR(camera->WorldToViewportPoint(sign).y, top, 1e-3f);
+
+    // The limit moves down: the tilt follows; it goes up past the sign: the tilt is gone.
+    top = 0.7f;
+    world.Step(60);
+    EXPECT_NEAR(camera->WorldToViewportPoint(sign).y, top, 1e-3f);
+    top = 1.f;
+    world.Step(60);
+    EXPECT_FLOAT_EQ(fit->tilt(), 0.f);
+    EXPECT_TRUE(cam->transform().rotation() == start);
+
+    // Out to a side of the view, behind it, or already under the line: no tilt.
+    for (const Vec3 p : {Vec3{60.f, 5.f, 6.f}, Vec3{0.f, 5.f, -40.f}, Vec3{0.f, 0.f, 0.f}})
+        EXPECT_FLOAT_EQ(CameraFit::TiltToClear(offset, start, 50.f, kRefAspect, {p}, 0.8f), 0.f) << p.x << " " << p.z;
+}
+
 }  // namespace
 }  // namespace meadow
