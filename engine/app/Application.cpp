@@ -304,6 +304,7 @@ int Application::Begin() {
     if (_shot.empty() && _headless && _platform->hasGL()) _shot = (outFolder / "meadow-screenshot.png").string();
 
     _frameMs.Clear();
+    _trace.Configure();
     Quality::SetMode(Quality::Parse(_options.quality).value_or(Quality::Mode::High));
     _drawCounts.assign(kCountedFrames, 0);
     _triangleCounts.assign(kCountedFrames, 0);
@@ -324,6 +325,7 @@ bool Application::Step() {
         if (RenderSystem* r = _scene->FindSystem<RenderSystem>())
             r->countIndirectTriangles = _frames % kTriangleSampleEvery == 0;
     _loop.Frame(dt);
+    if (_trace.enabled() && _scene) _trace.Frame(_frames, Time::timeAsDouble(), *_scene);
     CountDraws();
     _save->Flush();
     ++_frames;

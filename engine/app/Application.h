@@ -9,6 +9,7 @@
 #include "engine/app/FrameTimeStats.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/app/SessionRecord.h"
+#include "engine/app/StateTrace.h"
 
 namespace meadow {
 
@@ -104,6 +105,7 @@ private:
     std::int64_t _frames = 0;
     // Wall time of each frame, for the report's median, 95th percentile and worst.
     FrameTimeStats _frameMs;
+    StateTrace _trace;
     // The scene's draw calls (shadow pass and UI included) and triangles of recent frames, for
     // the report's medians; the triangles on every kTriangleSampleEvery-th frame, when the
     // renderer reads back what the GPU decided to draw.

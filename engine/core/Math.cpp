@@ -2,19 +2,29 @@
 
 #include <cstring>
 
+#include "engine/core/PortableMath.h"
+
 namespace meadow {
 
+namespace {
+// glm::angleAxis with the game's own sine and cosine (see PortableMath.h).
+glm::quat AngleAxisRad(float angle, glm::vec3 axis) {
+    const float half = angle * 0.5f;
+    return glm::quat(portable::Cos(half), axis * portable::Sin(half));
+}
+} // namespace
+
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
-    glm::quat qx = glm::angleAxis(xDeg * math::kDeg2Rad, glm::vec3(1, 0, 0));
-    glm::quat qy = glm::angleAxis(yDeg * math::kDeg2Rad, glm::vec3(0, 1, 0));
-    glm::quat qz = glm::angleAxis(zDeg * math::kDeg2Rad, glm::vec3(0, 0, 1));
+    glm::quat qx = AngleAxisRad(xDeg * math::kDeg2Rad, glm::vec3(1, 0, 0));
+    glm::quat qy = AngleAxisRad(yDeg * math::kDeg2Rad, glm::vec3(0, 1, 0));
+    glm::quat qz = AngleAxisRad(zDeg * math::kDeg2Rad, glm::vec3(0, 0, 1));
     return Quat(glm::normalize(qy * qx * qz));
 }
 
 Quat Quat::AngleAxis(float deg, Vec3 axis) {
     Vec3 n = axis.normalized();
     if (n.sqrMagnitude() == 0.f) return identity();
-    return Quat(glm::angleAxis(deg * math::kDeg2Rad, glm::vec3(n)));
+    return Quat(AngleAxisRad(deg * math::kDeg2Rad, glm::vec3(n)));
 }
 
 Quat Quat::LookRotation(Vec3 forward, Vec3 up) {
@@ -48,7 +58,19 @@ Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
 }
 
 Quat Quat::SlerpUnclamped(Quat a, Quat b, float t) {
-    return Quat(glm::normalize(glm::slerp(glm::quat(a), glm::quat(b), t)));
+    // glm::slerp's steps, with the game's own acos and sine.
+    const glm::quat x(a);
+    glm::quat z(b);
+    float cosTheta = glm::dot(x, z);
+    if (cosTheta < 0.f) {
+        z = -z;
+        cosTheta = -cosTheta;
+    }
+    // Nearly the same rotation: glm blends linearly, with no trigonometry.
+    if (cosTheta > 1.f - glm::epsilon<float>()) return Quat(glm::normalize(glm::slerp(x, glm::quat(b), t)));
+    const float angle = portable::Acos(cosTheta);
+    return Quat(glm::normalize((portable::Sin((1.f - t) * angle) * x + portable::Sin(t * angle) * z) /
+                               portable::Sin(angle)));
 }
 Quat Quat::Slerp(Quat a, Quat b, float t) { return SlerpUnclamped(a, b, math::Clamp01(t)); }
 
@@ -63,7 +85,7 @@ Quat Quat::Lerp(Quat a, Quat b, float t) { return LerpUnclamped(a, b, math::Clam
 
 float Quat::Angle(Quat a, Quat b) {
     float d = std::fmin(std::fabs(Dot(a.normalized(), b.normalized())), 1.f);
-    return d > 1.f - 1e-6f ? 0.f : std::acos(d) * 2.f * math::kRad2Deg;
+    return d > 1.f - 1e-6f ? 0.f : portable::Acos(d) * 2.f * math::kRad2Deg;
 }
 
 Quat Quat::RotateTowards(Quat from, Quat to, float maxDegrees) {
@@ -84,13 +106,13 @@ Vec3 Quat::eulerAngles() const {
     // m[col][row]
     float sx = -m[2][1];
     sx = math::Clamp(sx, -1.f, 1.f);
-    float ex = std::asin(sx);
+    float ex = portable::Asin(sx);
     float ey, ez;
     if (std::fabs(sx) < 0.9999f) {
-        ey = std::atan2(m[2][0], m[2][2]);
-        ez = std::atan2(m[0][1], m[1][1]);
+        ey = portable::Atan2(m[2][0], m[2][2]);
+        ez = portable::Atan2(m[0][1], m[1][1]);
     } else {
-        ey = std::atan2(-m[0][2], m[0][0]);
+        ey = portable::Atan2(-m[0][2], m[0][0]);
         ez = 0.f;
     }
     auto wrap = [](float deg) {

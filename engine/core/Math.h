@@ -4,6 +4,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/PortableMath.h"
+
 namespace meadow {
 
 namespace math {
@@ -119,7 +121,7 @@ struct Vec3 {
     static float Angle(Vec3 a, Vec3 b) {
         float d = std::sqrt(a.sqrMagnitude() * b.sqrMagnitude());
         if (d < 1e-15f) return 0.f;
-        return std::acos(math::Clamp(Dot(a, b) / d, -1.f, 1.f)) * math::kRad2Deg;
+        return portable::Acos(math::Clamp(Dot(a, b) / d, -1.f, 1.f)) * math::kRad2Deg;
     }
     static Vec3 ProjectOnPlane(Vec3 v, Vec3 normal) {
         float sq = normal.sqrMagnitude();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace meadow {
 namespace {
@@ -41,8 +42,15 @@ float Random::Range(float a, float b) { return a + (b - a) * value(); }
 
 int Random::RangeInt(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
-    std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
-    return d(S().Current());
+    // Not std::uniform_int_distribution: each standard library maps the generator's draws its
+    // own way, and the desktop and browser builds use different ones. Draws at or above the
+    // largest multiple of the span are taken again, so every value is equally likely.
+    const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t limit = kMax - kMax % span;
+    std::uint64_t r = S().Current()();
+    while (r >= limit) r = S().Current()();
+    return static_cast<int>(static_cast<std::int64_t>(minInclusive) + static_cast<std::int64_t>(r % span));
 }
 
 Vec3 Random::insideUnitSphere() {

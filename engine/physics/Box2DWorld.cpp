@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/PortableMath.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/physics/SwapRemove.h"
 #include "engine/scene/GameObject.h"
@@ -45,7 +46,7 @@ float Box2DWorld::AngleOf(Quat q) {
     // The turn about z of the object's x axis, whatever else the rotation holds.
     Vec3 x = q * Vec3::right();
     if (x.x == 0.f && x.y == 0.f) return 0.f;
-    return std::atan2(x.y, x.x);
+    return portable::Atan2(x.y, x.x);
 }
 
 bool Box2DWorld::Filter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
@@ -292,7 +293,7 @@ void Box2DWorld::RebuildFixtures(Body2DEntry& b) {
             // A collider on a child object: its offset in the body's frame.
             Vec3 centre = ct.TransformPoint(Vec3(f->collider->offset().x, f->collider->offset().y, 0.f));
             Vec2 d = XY(centre - bp);
-            float c = std::cos(-bodyAngle), s = std::sin(-bodyAngle);
+            float c = portable::Cos(-bodyAngle), s = portable::Sin(-bodyAngle);
             off = Vec2(c * d.x - s * d.y, s * d.x + c * d.y);
             angle = AngleOf(ct.rotation()) - bodyAngle;
             f->pos = ct.position();

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/PortableMath.h"
 #include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/ContactDispatcher.h"
@@ -106,7 +107,7 @@ btTransform ColliderPose(const Collider& c, Vec3 pos, Quat rot, Vec3 scale) {
 // Bullet's damping multiplies by (1 - d)^dt; match a division by (1 + drag * dt) per step.
 float DampingFor(float drag, float dt) {
     if (drag <= 0.f || dt <= 0.f) return 0.f;
-    float d = 1.f - std::pow(1.f + drag * dt, -1.f / dt);
+    float d = 1.f - portable::Pow(1.f + drag * dt, -1.f / dt);
     return math::Clamp(d, 0.f, 1.f);
 }
 

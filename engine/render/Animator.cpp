@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/PortableMath.h"
 #include "engine/render/AnimatorSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -133,7 +134,7 @@ void Animator::Advance(float dt) {
         b.cycles -= std::floor(b.cycles);
         if (!b.part) continue;
         const float angle = 2.f * math::kPi * (static_cast<float>(b.cycles) + m.phase);
-        float s = std::sin(angle);
+        float s = portable::Sin(angle);
         if (m.wave == Wave::Bounce) s = std::fabs(s);
         const float amount = m.amplitude * weight * s;
         if (m.motion == Motion::Swing)

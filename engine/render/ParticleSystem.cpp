@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/core/PortableMath.h"
 #include "engine/core/Random.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSystem.h"
@@ -75,7 +76,7 @@ void ParticleSystem::Spawn(int count) {
             const Vec2 disc = Random::insideUnitCircle();
             local = Vec3(disc.x, disc.y, 0.f) * shapeRadius;
             // Tilt outwards in proportion to the distance from the axis, up to the half-angle.
-            const float tilt = std::tan(math::Clamp(shapeAngle, 0.f, 89.f) * math::kDeg2Rad);
+            const float tilt = portable::Tan(math::Clamp(shapeAngle, 0.f, 89.f) * math::kDeg2Rad);
             dir = Vec3(disc.x * tilt, disc.y * tilt, 1.f).normalized();
             break;
         }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/core/PortableMath.h"
+
 namespace meadow {
 namespace {
 
@@ -43,9 +45,9 @@ float InOut(int n, float t) {
 float Curve(Ease ease, float t) {
     switch (ease) {
         case Ease::Linear: return t;
-        case Ease::InSine: return 1.f - std::cos(t * kPi / 2.f);
-        case Ease::OutSine: return std::sin(t * kPi / 2.f);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.f) / 2.f;
+        case Ease::InSine: return 1.f - portable::Cos(t * kPi / 2.f);
+        case Ease::OutSine: return portable::Sin(t * kPi / 2.f);
+        case Ease::InOutSine: return -(portable::Cos(kPi * t) - 1.f) / 2.f;
         case Ease::InQuad: return In(2, t);
         case Ease::OutQuad: return Out(2, t);
         case Ease::InOutQuad: return InOut(2, t);
@@ -58,10 +60,10 @@ float Curve(Ease ease, float t) {
         case Ease::InQuint: return In(5, t);
         case Ease::OutQuint: return Out(5, t);
         case Ease::InOutQuint: return InOut(5, t);
-        case Ease::InExpo: return std::exp2(10.f * t - 10.f);
-        case Ease::OutExpo: return 1.f - std::exp2(-10.f * t);
+        case Ease::InExpo: return portable::Exp2(10.f * t - 10.f);
+        case Ease::OutExpo: return 1.f - portable::Exp2(-10.f * t);
         case Ease::InOutExpo:
-            return t < 0.5f ? std::exp2(20.f * t - 10.f) / 2.f : (2.f - std::exp2(-20.f * t + 10.f)) / 2.f;
+            return t < 0.5f ? portable::Exp2(20.f * t - 10.f) / 2.f : (2.f - portable::Exp2(-20.f * t + 10.f)) / 2.f;
         case Ease::InCirc: return 1.f - std::sqrt(std::fmax(0.f, 1.f - t * t));
         case Ease::OutCirc: return std::sqrt(std::fmax(0.f, 1.f - (t - 1.f) * (t - 1.f)));
         case Ease::InOutCirc:
@@ -78,11 +80,11 @@ float Curve(Ease ease, float t) {
             u -= 2.f;
             return (u * u * ((kBackInOut + 1.f) * u + kBackInOut) + 2.f) / 2.f;
         }
-        case Ease::InElastic: return -std::exp2(10.f * t - 10.f) * std::sin((10.f * t - 10.75f) * kElastic);
-        case Ease::OutElastic: return std::exp2(-10.f * t) * std::sin((10.f * t - 0.75f) * kElastic) + 1.f;
+        case Ease::InElastic: return -portable::Exp2(10.f * t - 10.f) * portable::Sin((10.f * t - 10.75f) * kElastic);
+        case Ease::OutElastic: return portable::Exp2(-10.f * t) * portable::Sin((10.f * t - 0.75f) * kElastic) + 1.f;
         case Ease::InOutElastic: {
-            float s = std::sin((20.f * t - 11.125f) * kElasticInOut);
-            return t < 0.5f ? -(std::exp2(20.f * t - 10.f) * s) / 2.f : std::exp2(-20.f * t + 10.f) * s / 2.f + 1.f;
+            float s = portable::Sin((20.f * t - 11.125f) * kElasticInOut);
+            return t < 0.5f ? -(portable::Exp2(20.f * t - 10.f) * s) / 2.f : portable::Exp2(-20.f * t + 10.f) * s / 2.f + 1.f;
         }
         case Ease::InBounce: return 1.f - OutBounce(1.f - t);
         case Ease::OutBounce: return OutBounce(t);

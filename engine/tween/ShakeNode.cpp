@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/PortableMath.h"
 #include "engine/core/Random.h"
 
 namespace meadow {
@@ -14,7 +15,7 @@ Vec3 TurnRandomly(Vec3 dir, float degrees) {
     Vec3 side = Vec3::ProjectOnPlane(Random::onUnitSphere(), dir).normalized();
     if (side.sqrMagnitude() == 0.f) return dir;
     float a = degrees * math::kDeg2Rad;
-    return (dir * std::cos(a) + side * std::sin(a)).normalized();
+    return (dir * portable::Cos(a) + side * portable::Sin(a)).normalized();
 }
 } // namespace
 

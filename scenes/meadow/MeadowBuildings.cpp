@@ -451,7 +451,9 @@ void BuildDecoration(MeadowContext& c) {
     MeshBuilder flowers;
     const Rgba petals[] = {palette::kCream, palette::kSunny, palette::kPink, palette::kLavender};
     for (int i = 0; i < 420; ++i) {
-        const Vec3 at(Random::Range(-45.f, 45.f), 0.f, Random::Range(-95.f, 25.f));
+        // One draw at a time (a call's arguments come in the compiler's order), depth first.
+        const float z = Random::Range(-95.f, 25.f);
+        const Vec3 at(Random::Range(-45.f, 45.f), 0.f, z);
         const bool flower = i % 3 == 0;
         if (flower)
             flowers.AddSphere(at + Vec3(0.f, 0.12f, 0.f), 0.14f, petals[i % 4], 6, 4);

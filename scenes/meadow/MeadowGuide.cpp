@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/PortableMath.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -151,7 +152,7 @@ void MeadowGuide::Update() {
     const Vec2 dir = (Flat(to) - Flat(at)).normalized();
     // It bobs along its own direction, so the eye catches it.
     _clock += Time::deltaTime();
-    const float bob = 0.25f * std::sin(_clock * 6.f);
+    const float bob = 0.25f * portable::Sin(_clock * 6.f);
     const Vec3 ground(dir.x, 0.f, dir.y);
     // Above the blades, so the grass never hides it.
     a->transform().SetPositionAndRotation(at + ground * (reach + bob) + Vec3(0.f, 0.6f, 0.f),

@@ -181,8 +181,9 @@ void BuildField(Scene& scene, const std::shared_ptr<Material>& lit) {
                   Rgba(0.42f, 0.66f, 0.28f));
     // Tufts and flowers scattered over the meadow.
     for (int i = 0; i < 70; ++i) {
-        const Vec3 at(Random::Range(-kFieldHalfWidth, kFieldHalfWidth),
-                      Random::Range(-kFieldHalfHeight, kFieldHalfHeight), -0.02f);
+        // One draw at a time (a call's arguments come in the compiler's order), height first.
+        const float y = Random::Range(-kFieldHalfHeight, kFieldHalfHeight);
+        const Vec3 at(Random::Range(-kFieldHalfWidth, kFieldHalfWidth), y, -0.02f);
         const bool flower = i % 5 == 0;
         ground.AddSphere(at, flower ? 0.09f : 0.14f, flower ? Rgba(1.f, 0.95f, 0.5f) : Rgba(0.35f, 0.58f, 0.24f), 6, 4);
     }
@@ -349,8 +350,10 @@ void BuildFlock(Scene& scene, const std::shared_ptr<Material>& lit, Transform* s
     constexpr int kSheep = 14;
     for (int i = 0; i < kSheep; ++i) {
         // Scattered over the bottom of the field, below the wolves.
+        // One draw at a time (a call's arguments come in the compiler's order), height first.
+        const float jitterY = Random::Range(-0.3f, 0.3f);
         const Vec2 at(-4.4f + 8.8f * static_cast<float>(i % 7) / 6.f + Random::Range(-0.3f, 0.3f),
-                      -7.9f + 1.5f * static_cast<float>(i / 7) + Random::Range(-0.3f, 0.3f));
+                      -7.9f + 1.5f * static_cast<float>(i / 7) + jitterY);
         GameObject* sheep = scene.CreateObject("Sheep", &flock->transform());
         sheep->SetLayer(kSheepLayer);
         sheep->transform().SetPosition(Vec3(at.x, at.y, 0.f));

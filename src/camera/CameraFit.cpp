@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/PortableMath.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Transform.h"
 #include "engine/time/Time.h"
@@ -18,13 +19,13 @@ constexpr float kFar = 1e4f;
 float CameraFit::FieldOfViewFor(float fov, float referenceAspect, float aspect, float maxFov) {
     if (!(aspect > 0.f) || !(referenceAspect > 0.f) || aspect >= referenceAspect) return fov;
     // The same half-width at a unit's distance as the reference screen has.
-    const float halfWidth = std::tan(fov * 0.5f * kDegToRad) * referenceAspect;
-    const float wanted = 2.f * std::atan(halfWidth / aspect) / kDegToRad;
+    const float halfWidth = portable::Tan(fov * 0.5f * kDegToRad) * referenceAspect;
+    const float wanted = 2.f * portable::Atan(halfWidth / aspect) / kDegToRad;
     return std::clamp(wanted, fov, std::max(fov, maxFov));
 }
 
 CameraFit::Reach CameraFit::GroundReach(Vec3 offset, Quat rotation, float fov, float aspect) {
-    const float t = std::tan(fov * 0.5f * kDegToRad);
+    const float t = portable::Tan(fov * 0.5f * kDegToRad);
     auto hit = [&](float nx, float ny, bool& ok) {
         const Vec3 dir = rotation * Vec3(nx * t * aspect, ny * t, 1.f);
         ok = dir.y < -1e-4f && offset.y > 0.f;

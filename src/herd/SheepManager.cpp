@@ -66,7 +66,9 @@ void SheepManager::ThrowIn(Sheep& s, Vec3 position, Vec3 forward) {
     d->transform().SetPosition(position);
     if (body) {
         body->AddForce(forward * Random::Range(3.f, 4.f), ForceMode::VelocityChange);
-        body->AddTorque(Random::insideUnitSphere() * Random::Range(10.f, 15.f), ForceMode::VelocityChange);
+        // One draw at a time: the compiler picks the order of the operands of *.
+        const float spin = Random::Range(10.f, 15.f);
+        body->AddTorque(Random::insideUnitSphere() * spin, ForceMode::VelocityChange);
     }
     d->Shave();
 }

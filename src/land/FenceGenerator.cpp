@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/PortableMath.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavWorld.h"
 #include "engine/render/MeshFilter.h"
@@ -36,7 +37,7 @@ std::span<const Vec3> FenceGenerator::GetCircle(Vec3 point, Vec3 newForward, Vec
     const float step = 360.f / static_cast<float>(corners);
     // Half a step in, so rounding of the summed angle can never add or drop a corner.
     for (float angle = step * 0.5f; angle < 360.f; angle += step) {
-        const float c = std::cos(angle * kDegToRad), s = std::sin(angle * kDegToRad);
+        const float c = portable::Cos(angle * kDegToRad), s = portable::Sin(angle * kDegToRad);
         const Vec3 p = point + (u * c + side * s + along * (1.f - c)) * radius;
         out.push_back(p);
         if (!single) out.push_back(p);

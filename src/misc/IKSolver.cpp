@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/PortableMath.h"
 #include "engine/scene/Transform.h"
 
 namespace meadow {
@@ -100,7 +101,7 @@ void IKSolver::Solve() {
                 const Vec3 joint = Vec3::ProjectOnPlane(_points[i] - _points[i - 1], axis);
                 const Vec3 toward = Vec3::ProjectOnPlane(pole - _points[i - 1], axis);
                 if (joint.sqrMagnitude() < 1e-12f || toward.sqrMagnitude() < 1e-12f) continue;
-                const float angle = std::atan2(Vec3::Dot(Vec3::Cross(joint, toward), axis), Vec3::Dot(joint, toward));
+                const float angle = portable::Atan2(Vec3::Dot(Vec3::Cross(joint, toward), axis), Vec3::Dot(joint, toward));
                 _points[i] =
                     _points[i - 1] + Quat::AngleAxis(angle * math::kRad2Deg, axis) * (_points[i] - _points[i - 1]);
             }

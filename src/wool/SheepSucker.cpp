@@ -81,7 +81,10 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
 
     auto throat = [this] { return _tubeThroat ? _tubeThroat->position() : transform().position(); };
     float distance = (sheep->transform().position() - throat()).sqrMagnitude();
-    const Vec3 spin = Random::insideUnitSphere() * Random::Range(6.f, 8.f);
+    // One draw at a time: the compiler picks the order of the operands of *, and builds that
+    // pick differently would part ways here.
+    const float spinRate = Random::Range(6.f, 8.f);
+    const Vec3 spin = Random::insideUnitSphere() * spinRate;
     while (distance > kArrivedSqr) {
         if (!Carrying(dummy, sheepRef)) {
             Released();
@@ -145,7 +148,8 @@ Routine SheepSucker::Suck(Ref<Sheep> sheepRef) {
     dummy->transform().SetPosition(outlet);
     if (body) {
         body->AddForce(out * Random::Range(7.f, 9.f), ForceMode::VelocityChange);
-        body->AddTorque(Random::insideUnitSphere() * Random::Range(10.f, 15.f), ForceMode::VelocityChange);
+        const float spin = Random::Range(10.f, 15.f);
+        body->AddTorque(Random::insideUnitSphere() * spin, ForceMode::VelocityChange);
     }
     if (_dummySheepCount == 0 && _woolParticles) _woolParticles->Stop();
 }

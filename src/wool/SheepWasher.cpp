@@ -109,7 +109,10 @@ void SheepWasher::ThrowOut(int slot) {
         body->SetAngularVelocity(Vec3::zero());
         body->SetKinematic(false);
         body->AddForce(out * Random::Range(4.f, 6.f), ForceMode::VelocityChange);
-        body->AddTorque(Random::insideUnitSphere() * Random::Range(3.f, 6.f), ForceMode::VelocityChange);
+        // One draw at a time: the compiler picks the order of the operands of *, and builds
+        // that pick differently would part ways here.
+        const float spin = Random::Range(3.f, 6.f);
+        body->AddTorque(Random::insideUnitSphere() * spin, ForceMode::VelocityChange);
     }
     const int onlyGround = dummy->scene().NameToLayer("OnlyGround");
     if (onlyGround >= 0) dummy->gameObject().SetLayer(onlyGround);

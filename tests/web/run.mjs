@@ -18,9 +18,10 @@ const site = join(root, 'out', 'web');
 const outDir = join(root, 'out', 'web-test');
 const port = Number(process.env.MEADOW_WEB_TEST_PORT || 8643);
 const W = 390, H = 780; // a portrait phone in CSS pixels
-// Game seconds over which an autoplay run must match the desktop build's exactly.
-// Measured: identical through 10 s; from the first shear (13.4 s) the two drift by a few frames.
-const SECONDS = Number(process.env.MEADOW_WEB_SAME_SECONDS || 10);
+// Game seconds over which an autoplay run must match the desktop build's exactly. The two are
+// the same frame for frame (MEADOW_TRACE shows it: ten minutes of play were compared); the
+// browser draws each frame in software here, some 8 s of waiting for each second of play.
+const SECONDS = Number(process.env.MEADOW_WEB_SAME_SECONDS || 30);
 
 function findChromium() {
   if (process.env.MEADOW_CHROMIUM) return process.env.MEADOW_CHROMIUM;
@@ -198,7 +199,7 @@ async function main() {
         const got = await waitFor(page, () => {
           const r = window.meadowReport && window.meadowReport();
           return r && r.finished ? r : null;
-        }, `the ${SECONDS} s run to end`, 240000);
+        }, `the ${SECONDS} s run to end`, Math.max(240000, SECONDS * 20000));
         // Timings, the drawing and where things were written differ by nature.
         const skip = new Set(['wallSeconds', 'averageFrameMs', 'frameMs', 'startupMs', 'headless', 'rendering',
                               'save', 'screenshot', 'width', 'height', 'finished', 'drawCalls', 'triangles',

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -195,6 +197,22 @@ TEST(RandomTest, DrawsForLooksComeFromTheirOwnSequence) {
     EXPECT_EQ(plain.first, decorated.first);
     EXPECT_EQ(decorated.second, play(true).second) << "the looks repeat with the seed";
     EXPECT_NE(decorated.second[0], decorated.first[0]);
+}
+
+// The generator is the same on every build (the standard fixes its sequence); the integer
+// drawn from it must be too, which a standard library's distribution does not promise.
+TEST(MathTest, RangeIntIsTheGeneratorsDrawTakenModuloTheSpan) {
+    Random::Seed(99);
+    std::mt19937_64 same(99);
+    for (int i = 0; i < 1000; ++i) {
+        // A redraw happens for 17 in 2^64 draws: never here.
+        const int want = -5 + static_cast<int>(same() % 17u);
+        ASSERT_EQ(Random::RangeInt(-5, 12), want) << i;
+    }
+    for (int i = 0; i < 100; ++i) {
+        const int v = Random::RangeInt(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        EXPECT_LT(v, std::numeric_limits<int>::max());
+    }
 }
 
 } // namespace

@@ -65,7 +65,9 @@ struct Pile {
 TEST(ContactAllocation, NewContactsEveryStepAllocateNothingOnceWarm) {
     if (!test::kCountsMalloc) GTEST_SKIP() << "a sanitizer's allocator replaces the counting one";
     Pile pile;
-    for (int i = 0; i < 200; ++i) pile.Step();
+    // The solver's arrays grow to the most contacts one step has met; a thousand steps meet
+    // the pile's busiest.
+    for (int i = 0; i < 1000; ++i) pile.Step();
 
     // The counter sees what a shared library allocates (as Bullet's allocations are) and
     // what operator new does, so the zero below means something.
