@@ -6,7 +6,8 @@
 //
 // Warm means every pool, kept list and cache has met the most the play asks of it: the most
 // dummy sheep in flight at once, the longest label, the most sheep in a machine's reach.
-// With this seed and herd those are all met within eleven laps of the circle.
+// With this seed and herd those are all met within eight laps (the last first use is in the
+// eighth).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     test::MeadowWorld m([](SaveStore& s) {
         s.SetInt("house_level", 5);
         s.SetInt("sheep", 30);
-        s.SetInt("shaving_machine_level", 20);  // room for all the wool of the run (220)
+        s.SetInt("shaving_machine_level", 40);  // room for all the wool of the run
     });
     m.ui().mainMenu->Hide();
     auto* walker = m.shepherd().GetComponent<AgentMovement>();
@@ -40,16 +41,17 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             angle += 0.01f;
-            walker->Move({std::cos(angle) * 0.6f, std::sin(angle) * 0.6f});
+            walker->Move({std::cos(angle) * 0.3f, std::sin(angle) * 0.3f});
             m.w.Step();
         }
     };
-    // His circle lies in the meadow's lower right, clear of the pads and of the washer.
-    for (int i = 0; i < 900 && m.shepherdAt().z > -21.f; ++i) {
-        walker->Move(Vec2(3.f, -9.f).normalized());
+    // He walks small circles down the meadow and drifts to its left side, the herd round him
+    // in reach of the washer and the sucker, so shearing goes on through the measured window.
+    for (int i = 0; i < 900 && m.shepherdAt().z > -11.f; ++i) {
+        walker->Move(Vec2(-1.f, -9.f).normalized());
         m.w.Step();
     }
-    ASSERT_LT(m.shepherdAt().z, -20.f);
+    ASSERT_LT(m.shepherdAt().z, -10.f);
     // Three figures of wool in the machine from the start, so its label is at its longest.
     machine->AddWool(100.f);
     // The counter sees what operator new and libc allocate, and the meadow's own first frames
@@ -58,7 +60,7 @@ TEST(SteadyPlayAllocationTest, AWarmMeadowAtPlayAllocatesNothing) {
     const std::uint64_t cold = test::ThreadAllocations();
     frames(kLap);
     ASSERT_GT(test::ThreadAllocations() - cold, 0u) << "the first lap allocates";
-    frames(9 * kLap + 220);  // 6,500 frames in all
+    frames(7 * kLap);  // 5,024 frames in all
 
     const int herd = SheepManager::instance()->SheepCount();
     const auto shornBefore = GameStats::current().sheepShorn;
