@@ -68,9 +68,9 @@ const char* Quality::Name(QualityTier tier) {
 
 QualityLevel Quality::LevelOf(QualityTier tier) {
     switch (tier) {
-    case QualityTier::Low: return {0.7f, 0.5f, 512, 0};
-    case QualityTier::Medium: return {0.85f, 0.75f, 768, 0};
-    default: return {1.f, 1.f, 0, 0};
+    case QualityTier::Low: return {0.6f, 0.5f, 512, 2, 1};
+    case QualityTier::Medium: return {0.85f, 0.75f, 768, 3, 1};
+    default: return {1.f, 1.f, 0, 0, 4};
     }
 }
 

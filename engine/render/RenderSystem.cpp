@@ -48,7 +48,7 @@ struct FrameBlock {
     glm::vec4 screenParams;  // width, height, 1 / width, 1 / height
     glm::vec4 shadowParams;  // on, strength, bias, 1 / map size
     glm::mat4 staticShadowMatrix;
-    glm::vec4 staticShadowParams;  // on, 1 / map size, the every-frame map on, 0
+    glm::vec4 staticShadowParams;  // on, 1 / map size, the every-frame map on, shadow taps
 };
 static_assert(sizeof(FrameBlock) == 5 * 64 + 10 * 16);
 
@@ -981,7 +981,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
         // The every-frame map holds only the casters that move, and is skipped without any.
         if (!casters.empty()) drawMap(g.shadowFbo, g.shadowUbo, size, lightProj, lightVP, casters);
         fb.staticShadowParams = glm::vec4(still.empty() ? 0.f : 1.f, 1.f / static_cast<float>(stillSize),
-                                          casters.empty() ? 0.f : 1.f, 0.f);
+                                          casters.empty() ? 0.f : 1.f,
+                                          static_cast<float>(std::clamp(Quality::level().shadowTaps, 1, 4)));
     } else {
         fb.shadowParams = glm::vec4(0.f);
         fb.shadowMatrix = glm::mat4(1.f);

@@ -67,6 +67,12 @@ TEST(Quality, NamesParseAndFixedModesIgnoreFrameTimes) {
     EXPECT_LT(low.bladeDensity, mid.bladeDensity);
     EXPECT_LT(low.shadowResolution, mid.shadowResolution);
     EXPECT_EQ(high.shadowResolution, 0);  // the light's own
+    // The lower tiers look the shadow up once a pixel, and grow blades of fewer segments.
+    EXPECT_EQ(high.shadowTaps, 4);
+    EXPECT_EQ(low.shadowTaps, 1);
+    EXPECT_GT(low.bladeSegments, 0);
+    EXPECT_LE(low.bladeSegments, mid.bladeSegments);
+    EXPECT_EQ(high.bladeSegments, 0);  // the grass's own
     Quality::SetMode(Quality::Mode::High);
 }
 
