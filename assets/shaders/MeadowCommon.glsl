@@ -15,7 +15,7 @@ layout(std140) uniform MeadowFrame {
     vec4 _ScreenParams;          // width, height, 1 / width, 1 / height
     vec4 _ShadowParams;          // on, strength, bias, 1 / map size
     mat4 _StaticShadowMatrix;    // world to the static casters' map
-    vec4 _StaticShadowParams;    // static map on, 1 / its size, the every-frame map on, taps a lookup
+    vec4 _StaticShadowParams;    // static map on, 1 / its size, the every-frame map on, 0
 };
 
 // Set per draw; an instanced draw (MEADOW_INSTANCED) reads them per copy from attributes.
@@ -48,18 +48,23 @@ vec3 MeadowApplyFog(vec3 color, vec3 worldPos) {
     return mix(_FogColor.rgb, color, MeadowFogFactor(worldPos, _FogParams.x, _FogParams.y));
 }
 
-// The share of light a map lets through at a point, 1 outside the map: the mean of `taps`
-// hardware-filtered lookups half a texel apart (4), or one lookup (1). A loop rather than a
-// branch, so a rasteriser that runs both sides of a branch still does only the taps asked for.
-float MeadowShadowTaps(sampler2DShadow map, mat4 toMap, vec3 worldPos, float bias, float texel, int taps) {
+// The share of light a map lets through at a point, 1 outside the map: the mean of four
+// hardware-filtered lookups half a texel apart, or a single one in the cheaper variant the
+// lower quality tiers draw with (MEADOW_ONE_SHADOW_TAP).
+float MeadowShadowTaps(sampler2DShadow map, mat4 toMap, vec3 worldPos, float bias, float texel) {
     vec4 sp = toMap * vec4(worldPos, 1.0);
     vec3 p = sp.xyz / sp.w;
     if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
-    const vec2 kOffsets[4] = vec2[4](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(-0.5, 0.5), vec2(0.5, 0.5));
-    vec2 t = vec2(taps > 1 ? texel : 0.0);
-    float s = 0.0;
-    for (int i = 0; i < taps; ++i) s += texture(map, vec3(p.xy + kOffsets[i] * t, p.z - bias));
-    return s / float(taps);
+#ifdef MEADOW_ONE_SHADOW_TAP
+    return texture(map, vec3(p.xy, p.z - bias));
+#else
+    vec2 t = vec2(texel);
+    float s = texture(map, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
+    s += texture(map, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
+    s += texture(map, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
+    s += texture(map, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
+    return s * 0.25;
+#endif
 }
 
 // 1 in full light, down to 1 - strength in full shadow: the darker of the static casters'
@@ -68,12 +73,11 @@ float MeadowShadow(vec3 worldPos, vec3 normal) {
     if (_ShadowParams.x < 0.5 || _ReceiveShadows < 0.5) return 1.0;
     float ndl = clamp(dot(normal, _SunDirection.xyz), 0.0, 1.0);
     float bias = _ShadowParams.z * (1.0 + 2.0 * (1.0 - ndl));
-    int taps = clamp(int(_StaticShadowParams.w + 0.5), 1, 4);
     float s = 1.0;
     if (_StaticShadowParams.x > 0.5)
-        s = MeadowShadowTaps(_StaticShadowMap, _StaticShadowMatrix, worldPos, bias, _StaticShadowParams.y, taps);
+        s = MeadowShadowTaps(_StaticShadowMap, _StaticShadowMatrix, worldPos, bias, _StaticShadowParams.y);
     if (_StaticShadowParams.z > 0.5)
-        s = min(s, MeadowShadowTaps(_ShadowMap, _ShadowMatrix, worldPos, bias, _ShadowParams.w, taps));
+        s = min(s, MeadowShadowTaps(_ShadowMap, _ShadowMatrix, worldPos, bias, _ShadowParams.w));
     return mix(1.0, s, _ShadowParams.y);
 }
 

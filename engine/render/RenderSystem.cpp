@@ -48,7 +48,7 @@ struct FrameBlock {
     glm::vec4 screenParams;  // width, height, 1 / width, 1 / height
     glm::vec4 shadowParams;  // on, strength, bias, 1 / map size
     glm::mat4 staticShadowMatrix;
-    glm::vec4 staticShadowParams;  // on, 1 / map size, the every-frame map on, shadow taps
+    glm::vec4 staticShadowParams;  // on, 1 / map size, the every-frame map on, 0
 };
 static_assert(sizeof(FrameBlock) == 5 * 64 + 10 * 16);
 
@@ -712,10 +712,13 @@ void RenderSystem::RenderCamera(Camera& camera) {
     const float w = static_cast<float>(std::max(1, g.targetW)), h = static_cast<float>(std::max(1, g.targetH));
     fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
 
+    // The lower tiers filter the shadows with one lookup a pixel rather than four.
+    const Shader::ShadowTaps taps = Quality::level().shadowTaps < 4 ? Shader::ShadowTaps::One : Shader::ShadowTaps::Four;
+
     // Draws an item, or `copies` of a run of items (their matrices at `firstInstance` of the
     // pass's instance buffer) in one instanced draw.
     auto drawItem = [&](const Item& it, int pass, bool shadowPass, int copies, std::size_t firstInstance) {
-        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass) : it.shader->Program(pass);
+        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass, taps) : it.shader->Program(pass, taps);
         if (!prog) return;
         g.Apply(it.shader->passState(pass), shadowPass);
         if (g.program != prog) {
@@ -856,9 +859,10 @@ void RenderSystem::RenderCamera(Camera& camera) {
             }
         }
     };
-    // Opaque draws by shader, material and mesh, to change programs and values as seldom as
-    // possible and to put the copies of a mesh side by side.
+    // Opaque draws by the materials' order, then shader, material and mesh, to change programs
+    // and values as seldom as possible and to put the copies of a mesh side by side.
     auto byState = [](const Item* a, const Item* b) {
+        if (a->material->drawOrder != b->material->drawOrder) return a->material->drawOrder < b->material->drawOrder;
         if (a->shader != b->shader) return a->shader < b->shader;
         if (a->material != b->material) return a->material < b->material;
         if (a->mesh != b->mesh) return a->mesh < b->mesh;
@@ -981,8 +985,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
         // The every-frame map holds only the casters that move, and is skipped without any.
         if (!casters.empty()) drawMap(g.shadowFbo, g.shadowUbo, size, lightProj, lightVP, casters);
         fb.staticShadowParams = glm::vec4(still.empty() ? 0.f : 1.f, 1.f / static_cast<float>(stillSize),
-                                          casters.empty() ? 0.f : 1.f,
-                                          static_cast<float>(std::clamp(Quality::level().shadowTaps, 1, 4)));
+                                          casters.empty() ? 0.f : 1.f, 0.f);
     } else {
         fb.shadowParams = glm::vec4(0.f);
         fb.shadowMatrix = glm::mat4(1.f);
