@@ -30,6 +30,9 @@ public:
         double downAbove = 1.05;  // of the budget, the window's median that steps down
         double upBelow = 0.6;     // of the budget, the window's median that steps up
         int holdAfterChange = 120;  // frames ignored after a change, while caches refill
+        // The first window is shorter: a device that cannot hold the starting tier leaves it
+        // within half a second rather than spending its first seconds over the budget.
+        int firstWindow = 30;
     };
     explicit QualityGovernor(QualityTier start = QualityTier::Medium);
     QualityGovernor(QualityTier start, const Settings& settings);
@@ -46,6 +49,7 @@ private:
     int _filled = 0;
     int _hold = 0;
     int _changes = 0;
+    bool _judged = false;
     int _dropsFrom[3] = {0, 0, 0};
 };
 

@@ -39,6 +39,18 @@ TEST(QualityGovernor, SettlesOnTheHighestTierTheDeviceHoldsAndStaysThere) {
     }
 }
 
+// A device too slow for the starting tier leaves it within its first half second.
+TEST(QualityGovernor, ASlowDeviceLeavesTheStartingTierWithinHalfASecond) {
+    QualityGovernor g(QualityTier::Medium);
+    int frame = 0;
+    while (g.tier() == QualityTier::Medium && frame < 1000) {
+        g.AddFrame(30.0);
+        ++frame;
+    }
+    EXPECT_EQ(g.tier(), QualityTier::Low);
+    EXPECT_LE(frame, 30);
+}
+
 // A hitch of a few slow frames inside a window does not move the tier.
 TEST(QualityGovernor, AFewSlowFramesDoNotStepDown) {
     QualityGovernor g(QualityTier::High);
