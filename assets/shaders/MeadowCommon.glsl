@@ -48,17 +48,23 @@ vec3 MeadowApplyFog(vec3 color, vec3 worldPos) {
     return mix(_FogColor.rgb, color, MeadowFogFactor(worldPos, _FogParams.x, _FogParams.y));
 }
 
-// The share of light a map lets through at a point, 1 outside the map, four taps apart.
+// The share of light a map lets through at a point, 1 outside the map: the mean of four
+// hardware-filtered lookups half a texel apart, or a single one in the cheaper variant the
+// lower quality tiers draw with (MEADOW_ONE_SHADOW_TAP).
 float MeadowShadowTaps(sampler2DShadow map, mat4 toMap, vec3 worldPos, float bias, float texel) {
     vec4 sp = toMap * vec4(worldPos, 1.0);
     vec3 p = sp.xyz / sp.w;
     if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0)))) return 1.0;
+#ifdef MEADOW_ONE_SHADOW_TAP
+    return texture(map, vec3(p.xy, p.z - bias));
+#else
     vec2 t = vec2(texel);
     float s = texture(map, vec3(p.xy + vec2(-0.5, -0.5) * t, p.z - bias));
     s += texture(map, vec3(p.xy + vec2(0.5, -0.5) * t, p.z - bias));
     s += texture(map, vec3(p.xy + vec2(-0.5, 0.5) * t, p.z - bias));
     s += texture(map, vec3(p.xy + vec2(0.5, 0.5) * t, p.z - bias));
     return s * 0.25;
+#endif
 }
 
 // 1 in full light, down to 1 - strength in full shadow: the darker of the static casters'

@@ -4,6 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <string>
 
@@ -80,7 +83,25 @@ std::unique_ptr<Platform> Platform::Create(const PlatformOptions& options) {
     return nullptr;
 }
 
+namespace {
+// A software GL driver allocates and frees blocks of several megabytes every frame (its
+// binned scenes, its vertex buffers). With glibc's defaults each such block is mapped from
+// the kernel and given back on free, so every frame paid thousands of page faults; keeping
+// freed memory in the heap makes the next frame reuse it.
+void KeepLargeBlocksInTheHeap() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+} // namespace
+
 std::unique_ptr<SdlPlatform> SdlPlatform::Open(const PlatformOptions& options, bool offscreen) {
+    KeepLargeBlocksInTheHeap();
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         Log::Diag("platform: SDL video could not start (" + SdlError() + ")");

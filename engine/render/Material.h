@@ -79,6 +79,11 @@ public:
     bool transparent() const;
     void SetTransparent(bool transparent) { _queueOverride = transparent ? 1 : 0; }
 
+    // Opaque materials draw in increasing order, then by state. A floor that most of the view
+    // stands on can draw after what stands on it, so the depth test drops its covered pixels
+    // before they are shaded.
+    int drawOrder = 0;
+
     // Engine side.
     const PropertyBlock& properties() const { return _properties; }
 

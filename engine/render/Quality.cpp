@@ -8,6 +8,7 @@ QualityGovernor::QualityGovernor(QualityTier start) : QualityGovernor(start, Set
 
 QualityGovernor::QualityGovernor(QualityTier start, const Settings& settings) : _settings(settings), _tier(start) {
     _settings.window = std::clamp(_settings.window, 1, 256);
+    _settings.firstWindow = std::clamp(_settings.firstWindow, 1, _settings.window);
 }
 
 QualityTier QualityGovernor::AddFrame(double ms) {
@@ -16,11 +17,13 @@ QualityTier QualityGovernor::AddFrame(double ms) {
         return _tier;
     }
     _window[_filled++] = ms;
-    if (_filled < _settings.window) return _tier;
+    const int window = _judged ? _settings.window : _settings.firstWindow;
+    if (_filled < window) return _tier;
     _filled = 0;
+    _judged = true;
     // The median: a frame or two of a hitch does not move the tier.
-    std::nth_element(_window, _window + _settings.window / 2, _window + _settings.window);
-    const double median = _window[_settings.window / 2];
+    std::nth_element(_window, _window + window / 2, _window + window);
+    const double median = _window[window / 2];
     const int t = static_cast<int>(_tier);
     int next = t;
     if (median > _settings.budgetMs * _settings.downAbove && t > 0) {
@@ -68,9 +71,9 @@ const char* Quality::Name(QualityTier tier) {
 
 QualityLevel Quality::LevelOf(QualityTier tier) {
     switch (tier) {
-    case QualityTier::Low: return {0.7f, 0.5f, 512, 0};
-    case QualityTier::Medium: return {0.85f, 0.75f, 768, 0};
-    default: return {1.f, 1.f, 0, 0};
+    case QualityTier::Low: return {0.5f, 0.5f, 512, 2, 1};
+    case QualityTier::Medium: return {0.85f, 0.75f, 768, 3, 1};
+    default: return {1.f, 1.f, 0, 0, 4};
     }
 }
 

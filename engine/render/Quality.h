@@ -7,7 +7,7 @@ namespace meadow {
 
 // How much the drawing costs: the scene's resolution against the screen's, how many grass
 // blades a point grows (a share of the most the grass allows), the most segments a blade may
-// have, and the sun's shadow map size.
+// have, the sun's shadow map size and how many lookups soften its edges.
 enum class QualityTier { Low, Medium, High };
 
 struct QualityLevel {
@@ -15,6 +15,7 @@ struct QualityLevel {
     float bladeDensity = 1.f;   // share of the grass's blades per point
     int shadowResolution = 0;   // the most the shadow map may have a side; 0: the light's own
     int bladeSegments = 0;      // segments a blade may have at most; 0: the grass's own
+    int shadowTaps = 4;         // filtered shadow-map lookups a shaded pixel makes (1 or 4)
 };
 
 // Picks the tier from measured frame times, one step at a time, with hysteresis: a tier is
@@ -29,6 +30,9 @@ public:
         double downAbove = 1.05;  // of the budget, the window's median that steps down
         double upBelow = 0.6;     // of the budget, the window's median that steps up
         int holdAfterChange = 120;  // frames ignored after a change, while caches refill
+        // The first window is shorter: a device that cannot hold the starting tier leaves it
+        // within half a second rather than spending its first seconds over the budget.
+        int firstWindow = 30;
     };
     explicit QualityGovernor(QualityTier start = QualityTier::Medium);
     QualityGovernor(QualityTier start, const Settings& settings);
@@ -45,6 +49,7 @@ private:
     int _filled = 0;
     int _hold = 0;
     int _changes = 0;
+    bool _judged = false;
     int _dropsFrom[3] = {0, 0, 0};
 };
 

@@ -712,10 +712,13 @@ void RenderSystem::RenderCamera(Camera& camera) {
     const float w = static_cast<float>(std::max(1, g.targetW)), h = static_cast<float>(std::max(1, g.targetH));
     fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
 
+    // The lower tiers filter the shadows with one lookup a pixel rather than four.
+    const Shader::ShadowTaps taps = Quality::level().shadowTaps < 4 ? Shader::ShadowTaps::One : Shader::ShadowTaps::Four;
+
     // Draws an item, or `copies` of a run of items (their matrices at `firstInstance` of the
     // pass's instance buffer) in one instanced draw.
     auto drawItem = [&](const Item& it, int pass, bool shadowPass, int copies, std::size_t firstInstance) {
-        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass) : it.shader->Program(pass);
+        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass, taps) : it.shader->Program(pass, taps);
         if (!prog) return;
         g.Apply(it.shader->passState(pass), shadowPass);
         if (g.program != prog) {
@@ -856,9 +859,10 @@ void RenderSystem::RenderCamera(Camera& camera) {
             }
         }
     };
-    // Opaque draws by shader, material and mesh, to change programs and values as seldom as
-    // possible and to put the copies of a mesh side by side.
+    // Opaque draws by the materials' order, then shader, material and mesh, to change programs
+    // and values as seldom as possible and to put the copies of a mesh side by side.
     auto byState = [](const Item* a, const Item* b) {
+        if (a->material->drawOrder != b->material->drawOrder) return a->material->drawOrder < b->material->drawOrder;
         if (a->shader != b->shader) return a->shader < b->shader;
         if (a->material != b->material) return a->material < b->material;
         if (a->mesh != b->mesh) return a->mesh < b->mesh;

@@ -16,6 +16,9 @@ struct Shader::Pass {
     std::uint32_t failedGeneration = 0;
     std::unique_ptr<GlProgram> instanced;
     std::uint32_t instancedFailedGeneration = 0;
+    // The cheap-shadow variants (MEADOW_ONE_SHADOW_TAP defined), plain and instanced.
+    std::unique_ptr<GlProgram> oneTap[2];
+    std::uint32_t oneTapFailedGeneration[2] = {0, 0};
 };
 
 namespace {
@@ -111,8 +114,8 @@ GlProgram* Shader::Program(int pass) {
 }
 
 namespace {
-// The stage with "#define MEADOW_INSTANCED 1" after the engine's preamble.
-ShaderStageSource WithInstancing(const ShaderStageSource& in) {
+// The stage with "#define <name> 1" after the engine's preamble.
+ShaderStageSource WithDefine(const ShaderStageSource& in, const char* name) {
     ShaderStageSource out = in;
     std::size_t at = 0;
     int lines = 0;
@@ -121,12 +124,47 @@ ShaderStageSource WithInstancing(const ShaderStageSource& in) {
         at = eol == std::string::npos ? out.text.size() : eol + 1;
         ++lines;
     }
-    out.text.insert(at, "#define MEADOW_INSTANCED 1\n");
+    out.text.insert(at, std::string("#define ") + name + " 1\n");
     out.lines.insert(out.lines.begin() + std::min<std::ptrdiff_t>(lines, static_cast<std::ptrdiff_t>(out.lines.size())),
                      ShaderStageSource::Origin{});
     return out;
 }
+ShaderStageSource WithInstancing(const ShaderStageSource& in) { return WithDefine(in, "MEADOW_INSTANCED"); }
 } // namespace
+
+GlProgram* Shader::Program(int pass, ShadowTaps taps) {
+    if (taps == ShadowTaps::Four) return Program(pass);
+    return OneTapProgram(pass, false);
+}
+
+GlProgram* Shader::InstancedProgram(int pass, ShadowTaps taps) {
+    if (taps == ShadowTaps::Four) return InstancedProgram(pass);
+    return OneTapProgram(pass, true);
+}
+
+GlProgram* Shader::OneTapProgram(int pass, bool instanced) {
+    GlProgram* base = instanced ? InstancedProgram(pass) : Program(pass);
+    if (!base) return nullptr;
+    Pass& p = *_passes[static_cast<std::size_t>(pass)];
+    // Only a fragment stage that reads the shadow maps has a cheaper variant.
+    if (p.source.fragment.text.find("MEADOW_ONE_SHADOW_TAP") == std::string::npos) return base;
+    const int k = instanced ? 1 : 0;
+    if (p.oneTap[k] && p.oneTap[k]->live()) return p.oneTap[k].get();
+    if (p.oneTapFailedGeneration[k] == GraphicsDevice::generation()) return base;
+    ShaderStageSource vertex = instanced ? WithInstancing(p.source.vertex) : p.source.vertex;
+    ShaderStageSource fragment = instanced ? WithInstancing(p.source.fragment) : p.source.fragment;
+    vertex = WithDefine(vertex, "MEADOW_ONE_SHADOW_TAP");
+    fragment = WithDefine(fragment, "MEADOW_ONE_SHADOW_TAP");
+    std::string error;
+    p.oneTap[k] = GlProgram::Build({&vertex, &fragment},
+                                   "shader '" + _name + "' pass '" + p.source.name + "' (one shadow tap)", error);
+    if (!p.oneTap[k]) {
+        Log::Diag(error);
+        p.oneTapFailedGeneration[k] = GraphicsDevice::generation();
+        return base;
+    }
+    return p.oneTap[k].get();
+}
 
 GlProgram* Shader::InstancedProgram(int pass) {
     if (pass < 0 || pass >= passCount() || !GraphicsDevice::hasGL()) return nullptr;

@@ -41,12 +41,18 @@ public:
     // from attributes (see Mesh::BindInstances); null when the pass's vertex stage does not
     // offer that or it does not compile.
     GlProgram* InstancedProgram(int pass);
+    // How a pass that receives shadows filters them: four lookups, or one (the stage compiled
+    // with MEADOW_ONE_SHADOW_TAP defined; the plain program where the stage has no such choice).
+    enum class ShadowTaps { Four, One };
+    GlProgram* Program(int pass, ShadowTaps taps);
+    GlProgram* InstancedProgram(int pass, ShadowTaps taps);
     const PassState& passState(int pass) const;
 
 private:
     Shader() = default;
     struct Pass;
     bool CompileAll(std::string& error);
+    GlProgram* OneTapProgram(int pass, bool instanced);
 
     std::string _name;
     bool _transparent = false;

@@ -33,15 +33,13 @@ const int kSpeed = Animator::StringToHash("speed");
 }
 
 void GrassQuality::LateUpdate() {
-    auto* grass = gameObject().GetComponent<GrassRenderer>();
-    if (!grass || !grass->computeShader()) return;
+    auto* grass = gameObject().GetComponent<BladeRenderer>();
+    if (!grass) return;
+    if (_tunedSegments < 0) _tunedSegments = grass->segmentsPerBlade;
     const QualityLevel q = Quality::level();
-    constexpr int most = 4, mostSegments = 5;  // what the grass's buffers are sized for
-    static const int blades = PropertyId::Of("_MaxBladesPerVertex"), segments = PropertyId::Of("_MaxSegmentsPerBlade");
-    grass->computeShader()->SetInt(blades,
-                                   std::clamp(static_cast<int>(std::lround(static_cast<float>(most) * q.bladeDensity)), 1, most));
-    if (q.bladeSegments > 0)
-        grass->computeShader()->SetInt(segments, std::min(q.bladeSegments, mostSegments));
+    constexpr int most = 4;  // what the grass's buffers are sized for
+    grass->bladesPerPoint = std::clamp(static_cast<int>(std::lround(static_cast<float>(most) * q.bladeDensity)), 1, most);
+    grass->segmentsPerBlade = q.bladeSegments > 0 ? std::min(q.bladeSegments, _tunedSegments) : _tunedSegments;
 }
 
 void WalkPace::Update() {

@@ -48,11 +48,13 @@ public:
 };
 
 // Gives the grass on its object the quality tier's share of blades (and, when the tier sets
-// one, its most segments a blade), every frame, since the grass sets its own again whenever it
-// remakes its buffers.
+// one, its most segments a near blade), every frame, on either render path.
 class GrassQuality : public Component {
 public:
     void LateUpdate() override;
+
+private:
+    int _tunedSegments = -1;  // the grass's own, read the first time
 };
 
 // The title screen goes at the first tap on it; when the game is not running yet (after a

@@ -446,6 +446,7 @@ void BuildDecoration(MeadowContext& c) {
         r.computeShader = ComputeShader::Find("PaintedGrass");
         r.material = Material::Create("PaintedGrass");
     });
+    patch->AddComponent<GrassQuality>();
 
     // Tufts and flowers on the land beyond the fence; one mesh, so one draw.
     MeshBuilder flowers;

@@ -137,7 +137,12 @@ void BuildLand(MeadowContext& c, House* house) {
     // The world's floor, which the thrown sheep land on; its top is at height 0.
     MeshBuilder floor;
     floor.AddBox({0.f, -0.5f, 0.f}, {400.f, 1.f, 400.f}, palette::kOuterGround);
-    GameObject* ground = MakeModel(scene, "Ground", floor, c.materials.lit, nullptr);
+    // The floors draw after everything that stands on them, the world's under the meadow's.
+    auto outerFloor = Material::Instantiate(*c.materials.lit);
+    outerFloor->drawOrder = 2;
+    auto meadowFloorLook = Material::Instantiate(*c.materials.lit);
+    meadowFloorLook->drawOrder = 1;
+    GameObject* ground = MakeModel(scene, "Ground", floor, outerFloor, nullptr);
     ground->SetLayer(layers::kGround);
     ground->AddComponent<BoxCollider>([](BoxCollider& b) {
         b.SetSize({400.f, 1.f, 400.f});
@@ -147,7 +152,7 @@ void BuildLand(MeadowContext& c, House* house) {
     // The meadow inside the fence: a unit square the fence scales to the land's size.
     MeshBuilder meadowFloor;
     meadowFloor.AddQuad({0.f, 0.01f, 0.f}, {1.f, 1.f}, palette::kMeadowGround);
-    GameObject* meadow = MakeModel(scene, "Meadow Ground", meadowFloor, c.materials.lit, nullptr);
+    GameObject* meadow = MakeModel(scene, "Meadow Ground", meadowFloor, meadowFloorLook, nullptr);
     auto* surface = meadow->AddComponent<NavMeshSurface>([](NavMeshSurface& s) { s.settings.agentRadius = 0.4f; });
 
     GameObject* fenceObject = scene.CreateObject("Fence");

@@ -273,13 +273,16 @@ void BladeRenderer::UploadSource(std::span<const std::byte> source) {
 void BladeRenderer::DispatchAndDraw(const Aabb& worldBounds) {
     if (_instanced) {
         const int segments = std::clamp(segmentsPerBlade, 1, std::max(1, m_AllowedSegmentsPerBlade));
-        if (segments != _indexSegments) {
-            // The index list follows the near blades' segments: fewer segments, fewer vertices.
-            const std::vector<std::uint32_t> indices = BladeIndices(std::max(1, m_AllowedBladesPerVertex), segments);
+        const int blades = std::clamp(bladesPerPoint, 1, std::max(1, m_AllowedBladesPerVertex));
+        if (segments != _indexSegments || blades != _indexBlades) {
+            // The index list follows the near blades' segments and the blades a point grows:
+            // less detail, fewer vertices.
+            const std::vector<std::uint32_t> indices = BladeIndices(blades, segments);
             m_IndexBuffer = GraphicsBuffer::Create(GraphicsBuffer::Index, static_cast<int>(indices.size()), 4);
             m_IndexBuffer->name = "_BladeIndices";
             m_IndexBuffer->SetData(indices);
             _indexSegments = segments;
+            _indexBlades = blades;
         }
         GatherVisible(worldBounds);
         if (_drawnPoints > 0)
@@ -345,6 +348,7 @@ void BladeRenderer::SetBladeInputs(int minFadeId, float minFade, int maxFadeId, 
         cs.SetFloat(minFadeId, minFade);
         cs.SetFloat(maxFadeId, maxFade);
         cs.SetInt(id.segmentsPerBlade, std::clamp(segmentsPerBlade, 1, std::max(1, m_AllowedSegmentsPerBlade)));
+        cs.SetInt(id.maxBlades, std::clamp(bladesPerPoint, 1, std::max(1, m_AllowedBladesPerVertex)));
     });
 
     const RenderSettings& fog = scene().GetSystem<RenderSystem>().settings;

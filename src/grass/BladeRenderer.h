@@ -58,6 +58,9 @@ public:
     // detail a quality setting lowers. Sent as "_SegmentsPerBlade"; far blades lose up to
     // two more.
     int segmentsPerBlade = 5;
+    // Blades a point grows at most, 1 up to the fixed maximum: the density a quality setting
+    // lowers. Sent as "_MaxBladesPerVertex"; the instanced path also draws only that many.
+    int bladesPerPoint = 4;
 
     // The side of the ground tiles the gles path culls points by (larger for points spread
     // thinly, so that there are never many more tiles than points).
@@ -146,6 +149,7 @@ private:
     std::shared_ptr<GraphicsBuffer> m_InstanceBuffer;
     std::shared_ptr<GraphicsBuffer> m_IndexBuffer;
     int _indexSegments = 0;
+    int _indexBlades = 0;
     int _sourceFloats = 0;    // floats of a source element
     int _instanceFloats = 0;  // floats of an instance
     std::vector<float> _source;     // the source elements as last uploaded

@@ -39,6 +39,18 @@ TEST(QualityGovernor, SettlesOnTheHighestTierTheDeviceHoldsAndStaysThere) {
     }
 }
 
+// A device too slow for the starting tier leaves it within its first half second.
+TEST(QualityGovernor, ASlowDeviceLeavesTheStartingTierWithinHalfASecond) {
+    QualityGovernor g(QualityTier::Medium);
+    int frame = 0;
+    while (g.tier() == QualityTier::Medium && frame < 1000) {
+        g.AddFrame(30.0);
+        ++frame;
+    }
+    EXPECT_EQ(g.tier(), QualityTier::Low);
+    EXPECT_LE(frame, 30);
+}
+
 // A hitch of a few slow frames inside a window does not move the tier.
 TEST(QualityGovernor, AFewSlowFramesDoNotStepDown) {
     QualityGovernor g(QualityTier::High);
@@ -67,6 +79,12 @@ TEST(Quality, NamesParseAndFixedModesIgnoreFrameTimes) {
     EXPECT_LT(low.bladeDensity, mid.bladeDensity);
     EXPECT_LT(low.shadowResolution, mid.shadowResolution);
     EXPECT_EQ(high.shadowResolution, 0);  // the light's own
+    // The lower tiers look the shadow up once a pixel, and grow blades of fewer segments.
+    EXPECT_EQ(high.shadowTaps, 4);
+    EXPECT_EQ(low.shadowTaps, 1);
+    EXPECT_GT(low.bladeSegments, 0);
+    EXPECT_LE(low.bladeSegments, mid.bladeSegments);
+    EXPECT_EQ(high.bladeSegments, 0);  // the grass's own
     Quality::SetMode(Quality::Mode::High);
 }
 

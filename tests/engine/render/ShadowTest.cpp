@@ -6,6 +6,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Quality.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/support/TestWorld.h"
@@ -68,6 +69,16 @@ TEST_P(ShadowGpu, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
     const auto lit = sample(openSpot), shaded = sample(shadowSpot);
     EXPECT_GT(lit.r, 150);
     EXPECT_LT(shaded.r + 40, lit.r) << "shadow " << int(shaded.r) << " vs open ground " << int(lit.r);
+
+    // The low tier's cheaper variant (one lookup a pixel) compiles on each backend and
+    // still darkens the same spot.
+    Quality::SetMode(Quality::Mode::Low);
+    world.Step(1);
+    Quality::SetMode(Quality::Mode::High);
+    const auto litLow = sample(openSpot), shadedLow = sample(shadowSpot);
+    EXPECT_GT(litLow.r, 150);
+    EXPECT_LT(shadedLow.r + 40, litLow.r) << "low tier: shadow " << int(shadedLow.r) << " vs open ground " << int(litLow.r);
+    world.Step(1);
 
     boardMat->SetShaderPassEnabled("ShadowCaster", false);
     world.Step(1);
