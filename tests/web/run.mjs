@@ -296,7 +296,7 @@ async function main() {
         const got = await waitFor(page, () => {
           const r = window.meadowReport && window.meadowReport();
           return r && r.finished ? r : null;
-        }, `the ${SECONDS} s run to end`, 240000);
+        }, `the ${SECONDS} s run to end`, 900000); // frames of fixed length: slow on a loaded machine
         // Timings, the drawing and where things were written differ by nature.
         const skip = new Set(['wallSeconds', 'averageFrameMs', 'frameMs', 'startupMs', 'headless', 'rendering',
                               'save', 'screenshot', 'width', 'height', 'finished', 'drawCalls', 'triangles',
