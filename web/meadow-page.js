@@ -55,6 +55,8 @@
         if (!seen.has(path)) { store.delete(path); written.delete(path); }
       }
     } catch (e) {
+      // Half a copy would be worse than the last whole one.
+      if (tx) { try { tx.abort(); } catch (ignored) { /* already over */ } }
       console.warn('meadow: the save could not be written to the browser\'s storage (' + reason + '): ' + e);
       written.clear();
       return;
