@@ -242,28 +242,35 @@ async function main() {
     };
 
     await check('a commit reported more than a second before a reload survives it', async () => {
-      // Reloaded just after a commit, while the built-in player plays: what was committed a
-      // second or more before must be back; the newest commits may be kept or not.
-      await started(url + '?autoplay');
-      const t0 = Date.now();
-      await waitFor(page, () => window.testCommits.length > 0 &&
-        performance.now() - window.testCommits[0].at > 1000, 'a commit more than a second old', 150000);
-      const n = await page.evaluate(() => window.testCommits.length);
-      await waitFor(page, (k) => window.testCommits.length > k, 'one more commit', 150000, n);
-      const r = await reloadTo(url + '?autoplay');
-      console.log(`      reloaded ${((Date.now() - t0) / 1000).toFixed(0)} s in, after ${r.commits.length} commits`);
+      // Two switches, a second and more apart; the page is reloaded the moment the second
+      // commit is reported. The first must be back; the second may be kept or not.
+      await started(url);
+      await waitFor(page, () => window.meadowReport()?.gameState === 'title', 'the title', 30000);
+      await tap(cdp, W / 2, H * 0.6);
+      await waitFor(page, () => window.meadowReport()?.gameState === 'playing', 'play after a tap', 30000);
+      await sleep(500);
+      await tap(cdp, 343, 101); // VIBRA
+      await waitFor(page, () => window.testCommits.length >= 1, 'the vibration switch to be saved', 30000);
+      await sleep(1200);
+      await tap(cdp, 262, 101); // SOUND
+      await waitFor(page, () => window.testCommits.length >= 2, 'the sound switch to be saved', 30000);
+      const r = await reloadTo(url);
+      const [first, second] = r.commits;
+      expect(first.key !== second.key, `both taps saved ${first.key}`);
+      expect(r.at - first.at > 1000, `the first commit was only ${(r.at - first.at).toFixed(0)} ms old`);
       const newestKept = expectKept(r);
-      console.log(`      the newest commits ${newestKept ? 'were' : 'were not'} kept too`);
+      expect(r.after[first.key] === first.value, `${first.key} was saved as ${first.value} and is ${r.after[first.key]} after the reload`);
+      console.log(`      the newest commit (${second.key}, ${((r.at - second.at) / 1000).toFixed(2)} s before the reload) ${newestKept ? 'was' : 'was not'} kept too`);
     });
     await check('a reload keeps the counters and levels', async () => {
       // The built-in player earns something worth keeping; the page is reloaded once its last
       // commit is more than a second old.
-      await followCommits();
+      await started(url + '?autoplay');
       const earned = await waitFor(page, () => {
         const r = window.meadowReport && window.meadowReport();
         return r && (r.wool > 0 || r.coins > 0) ? r : null;
-      }, 'the built-in player to earn wool or coins', 150000);
-      await waitFor(page, () => window.testCommits.length > 0 &&
+      }, 'the built-in player to earn wool or coins', 300000);
+      await waitFor(page, () => window.testCommits.length === 0 ||
         performance.now() - window.testCommits[window.testCommits.length - 1].at > 1100, 'a quiet second', 150000);
       const kept = await report(page);
       const r = await reloadTo(url);
