@@ -204,14 +204,20 @@ async function main() {
         window.testCommits.push({ key, value, at: performance.now() });
         told(key, value);
       };
+      // What the page held as it went: taken in its last moment, after the page's own write,
+      // so no commit comes between it and the reload.
+      window.addEventListener('pagehide', () => sessionStorage.setItem('testBefore', JSON.stringify({
+        at: performance.now(), saved: window.meadowSavedValues(), start: window.testSavedAtStart,
+        commits: window.testCommits })));
     });
     // Reloads to `to`; gives the values saved before and after, and the commits before it.
     const reloadTo = async (to) => {
-      const before = await page.evaluate(() => ({ at: performance.now(), saved: window.meadowSavedValues(),
-                                                   start: window.testSavedAtStart, commits: window.testCommits }));
+      await page.evaluate(() => sessionStorage.removeItem('testBefore'));
       await page.goto(to, { waitUntil: 'load' });
       const after = await waitFor(page, () => window.meadowSavedValues && window.meadowSavedValues(),
                                   'the saved values after the reload', 60000);
+      const before = await page.evaluate(() => JSON.parse(sessionStorage.getItem('testBefore')));
+      expect(before, 'the page left no record of what it held');
       return { ...before, after };
     };
     // Every value committed more than a second before the reload is back; one committed
@@ -272,7 +278,7 @@ async function main() {
       }, 'the built-in player to earn wool or coins', 300000);
       await waitFor(page, () => window.testCommits.length === 0 ||
         performance.now() - window.testCommits[window.testCommits.length - 1].at > 1100, 'a quiet second', 150000);
-      const kept = await report(page);
+      const kept = await page.evaluate(() => ({ ...window.meadowReport(), at: performance.now() }));
       const r = await reloadTo(url);
       expectKept(r);
       const back = await waitFor(page, () => {
@@ -282,8 +288,8 @@ async function main() {
       // The title is up before the load behind its fade has read the save.
       await sleep(1500);
       Object.assign(back, await report(page));
-      // Unless a commit came in the moment between the report and the reload, all is back.
-      if (r.commits.length === 0 || r.at - r.commits[r.commits.length - 1].at > 1000) {
+      // Unless a commit came between the report and the reload, all the report showed is back.
+      if (!r.commits.some((c) => c.at > kept.at)) {
         for (const key of ['coins', 'wool', 'sheep', 'houseLevel', 'shavingLevel']) {
           expect(back[key] === kept[key], `${key} was ${kept[key]} and is ${back[key]} after the reload`);
         }
