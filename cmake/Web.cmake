@@ -41,6 +41,22 @@ set(DETOUR_LIB ${P}/lib/libDetour.a)
 set(DETOUR_CROWD_LIB ${P}/lib/libDetourCrowd.a)
 unset(P)
 
-# A faulty tuning file is reported through a caught parse error, in the browser too.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
+# Built for size, across files: the download is what a phone waits for, and the frame's time
+# goes to drawing, not to the game's code.
+set(CMAKE_C_FLAGS_RELEASE "-Oz -flto -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -DNDEBUG")
+add_link_options(-Oz -flto)
+
+# The browser's exceptions go through JavaScript, and every call that may unwind through a
+# destructor pays for that in size. Only the three files that catch are built to unwind: the
+# tuning file's parse errors, a routine's escaping exception and a missing thread. Anything
+# thrown elsewhere ends the game, as an uncaught exception does on the desktop.
+add_compile_options(-fno-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
+function(meadow_web_catching_sources)
+  set_source_files_properties(
+    ${CMAKE_SOURCE_DIR}/engine/assets/JsonDocument.cpp
+    ${CMAKE_SOURCE_DIR}/engine/scene/RoutineScheduler.cpp
+    ${CMAKE_SOURCE_DIR}/engine/save/WalCheckpointer.cpp
+    TARGET_DIRECTORY meadow_engine PROPERTIES COMPILE_OPTIONS -fexceptions)
+endfunction()

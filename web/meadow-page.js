@@ -7,9 +7,12 @@
   const fill = loading.querySelector('.fill');
   const status = loading.querySelector('.status');
   const SAVE_DIR = '/save';
-  let syncing = false;
-  let syncAgain = false;
-  let syncTimer = 0;
+  // Commits are gathered this long into one write to the browser's storage.
+  const SAVE_GATHER_MS = 100;
+  let saveTimer = 0;
+  let saveDb = null;          // the save folder's IndexedDB database, once read back
+  const written = new Map();  // path -> modification time of the copy last written
+  let lastWriteAt = 0;
 
   // The game's window is the page's size in CSS pixels; SDL sizes the drawing buffer at the
   // device pixel ratio and the game follows its window's resize events.
@@ -20,17 +23,58 @@
   window.addEventListener('resize', fitCanvas);
   window.addEventListener('orientationchange', () => setTimeout(fitCanvas, 50));
 
-  // Writes the save folder to IndexedDB; a request while one runs queues exactly one more.
-  function syncSave(reason) {
-    if (!Module.FS || !Module.meadowSaveMounted) return;
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    Module.FS.syncfs(false, (err) => {
-      syncing = false;
-      if (err) console.warn('meadow: the save could not be written to the browser\'s storage (' + reason + '): ' + err);
-      else Module.meadowSavesSynced = (Module.meadowSavesSynced || 0) + 1;
-      if (syncAgain) { syncAgain = false; syncSave('queued'); }
-    });
+  // Writes the save folder's changed files to IndexedDB, in the layout the file system's
+  // loader reads back at start. The whole write is one transaction, made at once from what
+  // the files hold now: writes never overlap or carry an old copy (the browser commits them
+  // in the order they were made), and one made while the page is hidden or closed is handed
+  // to the browser before the page's script stops.
+  function writeSave(reason) {
+    if (saveTimer) { clearTimeout(saveTimer); saveTimer = 0; }
+    if (!saveDb) return;
+    const FS = Module.FS;
+    const now = Date.now();
+    let tx;
+    try {
+      tx = saveDb.transaction(['FILE_DATA'], 'readwrite');
+      const store = tx.objectStore('FILE_DATA');
+      const seen = new Set();
+      for (const name of FS.readdir(SAVE_DIR)) {
+        const path = SAVE_DIR + '/' + name;
+        // The log's shared index is rebuilt from the log by the next page.
+        if (name === '.' || name === '..' || name.endsWith('-shm')) continue;
+        const stat = FS.stat(path);
+        if (!FS.isFile(stat.mode)) continue;
+        seen.add(path);
+        const mtime = stat.mtime.getTime();
+        // A file changed in the millisecond of the last write may show the same time.
+        if (written.get(path) === mtime && mtime < lastWriteAt) continue;
+        store.put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) }, path);
+        written.set(path, mtime);
+      }
+      for (const path of Array.from(written.keys())) {
+        if (!seen.has(path)) { store.delete(path); written.delete(path); }
+      }
+    } catch (e) {
+      // Half a copy would be worse than the last whole one.
+      if (tx) { try { tx.abort(); } catch (ignored) { /* already over */ } }
+      console.warn('meadow: the save could not be written to the browser\'s storage (' + reason + '): ' + e);
+      written.clear();
+      return;
+    }
+    lastWriteAt = now;
+    tx.oncomplete = () => { Module.meadowSavesWritten = (Module.meadowSavesWritten || 0) + 1; };
+    tx.onabort = () => {
+      console.warn('meadow: the save could not be written to the browser\'s storage (' + reason + '): ' +
+                   (tx.error || 'aborted'));
+      // Not known what the storage holds now: the next write writes every file.
+      written.clear();
+      scheduleSave();
+    };
+    if (tx.commit) tx.commit();
+  }
+
+  function scheduleSave() {
+    if (!saveTimer) saveTimer = setTimeout(() => { saveTimer = 0; writeSave('commit'); }, SAVE_GATHER_MS);
   }
 
   function showFailure(text) {
@@ -72,10 +116,18 @@
       Module.addRunDependency('meadow-save');
       Module.FS.syncfs(true, (err) => {
         if (err) console.warn('meadow: the saved game could not be read from the browser\'s storage: ' + err);
+        // What the storage holds now, so the first write sends only what changes.
+        for (const name of Module.FS.readdir(SAVE_DIR)) {
+          if (name !== '.' && name !== '..') {
+            written.set(SAVE_DIR + '/' + name, Module.FS.stat(SAVE_DIR + '/' + name).mtime.getTime());
+          }
+        }
+        lastWriteAt = Date.now();
         // The log's shared index is memory the last page held; a stale copy read back would
         // hide the log's newest commits, so SQLite rebuilds it from the log itself.
         try { Module.FS.unlink(SAVE_DIR + '/meadow.db-shm'); } catch (e) { /* none kept */ }
-        Module.meadowSaveMounted = true;
+        saveDb = err ? null : (Module.IDBFS.dbs[SAVE_DIR] || null);
+        if (!saveDb && !err) console.warn('meadow: the browser\'s storage is not open; progress is kept for this visit only');
         Module.removeRunDependency('meadow-save');
       });
     }],
@@ -84,16 +136,9 @@
       fitCanvas();
     },
     onAbort: (what) => showFailure('Meadow stopped: ' + what),
-        // Commits are gathered for a quarter second, never longer, so a game that commits all the
-    // time still reaches the browser's storage within that.
-    meadowSaveChanged: () => {
-      if (syncTimer) return;
-      syncTimer = setTimeout(() => {
-        syncTimer = 0;
-        syncSave('commit');
-      }, 250);
-    },
-    meadowSyncSave: syncSave,
+    // Told of each commit (the key and the value, null for a deletion).
+    meadowSaveChanged: () => scheduleSave(),
+    meadowWriteSave: writeSave,
     // Vibration patterns for the game's haptic kinds; reports once where the API is missing.
     meadowVibrate: (pattern) => {
       if (!('vibrate' in navigator)) {
@@ -110,15 +155,20 @@
   document.addEventListener('visibilitychange', () => {
     const hidden = document.visibilityState === 'hidden';
     if (Module._meadow_set_paused) Module._meadow_set_paused(hidden ? 1 : 0);
-    if (hidden) syncSave('hidden');
+    if (hidden) writeSave('hidden');
   });
-  window.addEventListener('pagehide', () => syncSave('pagehide'));
+  window.addEventListener('pagehide', () => writeSave('pagehide'));
   window.addEventListener('error', (e) => showFailure('Meadow could not start: ' + e.message));
 
   // The run report as JSON, the same as `meadow --report` writes.
   window.meadowReport = () => {
     if (!Module.calledRun || !Module._meadow_report) return null;
     return JSON.parse(Module.UTF8ToString(Module._meadow_report()));
+  };
+  // Every value the save holds, by key.
+  window.meadowSavedValues = () => {
+    if (!Module.calledRun || !Module._meadow_saved_values) return null;
+    return JSON.parse(Module.UTF8ToString(Module._meadow_saved_values()));
   };
 
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {

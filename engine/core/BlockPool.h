@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -28,7 +29,13 @@ struct BlockPoolAllocator {
     template <class U>
     BlockPoolAllocator(const BlockPoolAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
-        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+#if defined(__cpp_exceptions)
+            throw std::bad_array_new_length();
+#else
+            std::abort(); // built without exceptions (the browser): as an uncaught one would
+#endif
+        }
         return static_cast<T*>(blockpool::Allocate(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept { blockpool::Release(p, n * sizeof(T)); }

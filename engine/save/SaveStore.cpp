@@ -40,6 +40,8 @@ constexpr const char* kStamp = "PRAGMA user_version=1";
 constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
 // A browser without threads: no background connection, the game's connection alone.
 constexpr bool kSingleConnection = !WalCheckpointer::kThreaded;
+// There the library copies the log back itself, after this many pages (256 KiB).
+constexpr const char* kAloneCheckpointPages = "PRAGMA wal_autocheckpoint=64";
 // Another process (a second copy of the game) holding the write lock: give up quickly, keep
 // the value in memory and retry with the next write. The background connection's own writes
 // take microseconds, so waiting for them yields rather than sleeps.
@@ -446,6 +448,12 @@ struct SaveStore::Impl {
     // a copy for each), the game's connection is the file's only one: it sets up the log, makes
     // the first write itself, and leaves copying the log back to the library.
     Outcome ConnectAlone(std::string& reason) {
+        // That file system keeps files in memory and the page copies each changed one to the
+        // browser's storage after commits: a log copied back often stays a small copy.
+        if (Exec(kAloneCheckpointPages) != SQLITE_OK) {
+            reason = Error();
+            return Outcome::Unwritable;
+        }
         if (WalCheckpointer::EnterWal(db, reason) != SQLITE_OK ||
             WalCheckpointer::WriteOnce(db, firstWrite, reason) != SQLITE_OK)
             return Outcome::Unwritable;

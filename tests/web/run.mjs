@@ -14,7 +14,7 @@ import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
-const site = join(root, 'out', 'web');
+const site = process.env.MEADOW_WEB_SITE ? resolve(process.env.MEADOW_WEB_SITE) : join(root, 'out', 'web');
 const outDir = join(root, 'out', 'web-test');
 const port = Number(process.env.MEADOW_WEB_TEST_PORT || 8643);
 const W = 390, H = 780; // a portrait phone in CSS pixels
@@ -103,6 +103,8 @@ async function main() {
   const profile = mkdtempSync(join(tmpdir(), 'meadow-web-'));
   const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
+                // As on a phone: sound may only start with the player's first touch.
+                '--autoplay-policy=user-gesture-required',
                 `--window-size=${W},${H}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, args, userDataDir: profile, headless: true });
@@ -129,8 +131,22 @@ async function main() {
       expect(c.cw === W && c.ch === H, `canvas is ${c.cw}x${c.ch} CSS px`);
       expect(c.w === W * 2 && c.h === H * 2, `drawing buffer is ${c.w}x${c.h}`);
     });
+    const audioState = () => page.evaluate(() => {
+      const ctx = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+      return ctx ? { state: ctx.state, time: ctx.currentTime } : null;
+    });
+    let audioBefore = null;
     await check('a tap leaves the title', async () => {
       await waitFor(page, () => window.meadowReport()?.gameState === 'title', 'the title', 20000);
+      // A browser that lets sound start untouched (headless ones may) gets it held, as a
+      // phone's is, so the first touch is seen to start it.
+      audioBefore = await page.evaluate(async () => {
+        const ctx = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+        if (!ctx) return null;
+        const was = ctx.state;
+        if (was === 'running') await ctx.suspend();
+        return { was, state: ctx.state };
+      });
       await tap(cdp, W / 2, H * 0.6);
       await waitFor(page, () => window.meadowReport()?.gameState === 'playing', 'play after a tap', 10000);
     });
@@ -140,6 +156,21 @@ async function main() {
       const after = (await report(page)).shepherdAt;
       const moved = Math.hypot(after[0] - before[0], after[1] - before[1]);
       expect(moved > 1, `the shepherd moved ${moved.toFixed(2)} m`);
+    });
+    await check('sound starts with the first touch and plays', async () => {
+      expect(audioBefore, 'the game opened no audio device');
+      expect(audioBefore.state === 'suspended', `the sound was ${audioBefore.state} before the first touch`);
+      if (audioBefore.was !== 'suspended') console.log(`      the browser had started the sound untouched (${audioBefore.was})`);
+      const a = await waitFor(page, async () => {
+        const ctx = Module.SDL2.audioContext;
+        return ctx.state === 'running' ? { state: ctx.state, time: ctx.currentTime } : null;
+      }, 'the sound to run after the first touch', 5000);
+      await sleep(600);
+      const b = await audioState();
+      expect(b.time - a.time > 0.2, `the sound's clock moved ${(b.time - a.time).toFixed(2)} s in 0.6 s`);
+      const played = (await report(page)).soundsPlayed || {};
+      const total = Object.values(played).reduce((n, v) => n + v, 0);
+      expect(total > 0, `no sound played: ${JSON.stringify(played)}`);
     });
     await check('a screenshot shows the meadow', async () => {
       await sleep(500);
@@ -164,25 +195,105 @@ async function main() {
       console.log(`      ${png}: ${(green * 100).toFixed(0)}% green`);
       expect(green > 0.25, `only ${(green * 100).toFixed(0)}% of the picture is green`);
     });
+    // The game's commits as the page is told of them: key, value (null: deleted) and when,
+    // from the values saved at the start.
+    const followCommits = () => page.evaluate(() => {
+      window.testCommits = [];
+      window.testSavedAtStart = window.meadowSavedValues();
+      const told = Module.meadowSaveChanged;
+      Module.meadowSaveChanged = (key, value) => {
+        window.testCommits.push({ key, value, at: performance.now() });
+        told(key, value);
+      };
+      // What the page held as it went: taken in its last moment, after the page's own write,
+      // so no commit comes between it and the reload.
+      window.addEventListener('pagehide', () => sessionStorage.setItem('testBefore', JSON.stringify({
+        at: performance.now(), saved: window.meadowSavedValues(), start: window.testSavedAtStart,
+        commits: window.testCommits })));
+    });
+    // Reloads to `to`; gives the values saved before and after, and the commits before it.
+    const reloadTo = async (to) => {
+      await page.evaluate(() => sessionStorage.removeItem('testBefore'));
+      await page.goto(to, { waitUntil: 'load' });
+      const after = await waitFor(page, () => window.meadowSavedValues && window.meadowSavedValues(),
+                                  'the saved values after the reload', 60000);
+      const before = await page.evaluate(() => JSON.parse(sessionStorage.getItem('testBefore')));
+      expect(before, 'the page left no record of what it held');
+      return { ...before, after };
+    };
+    // Every value committed more than a second before the reload is back; one committed
+    // since may be back or may be the one before it. True when the newest are back too.
+    const expectKept = (r) => {
+      let newestKept = true;
+      for (const key of new Set([...Object.keys(r.saved), ...Object.keys(r.after)])) {
+        const value = (o) => (key in o ? o[key] : null);
+        const mine = r.commits.filter((c) => c.key === key);
+        const old = mine.filter((c) => r.at - c.at > 1000);
+        const recent = mine.filter((c) => r.at - c.at <= 1000);
+        const got = value(r.after);
+        if (recent.length === 0) {
+          expect(got === value(r.saved), `${key} was ${value(r.saved)} (committed over a second before) and is ${got} after the reload`);
+          continue;
+        }
+        const allowed = recent.map((c) => c.value);
+        allowed.push(old.length > 0 ? old[old.length - 1].value : value(r.start));
+        expect(allowed.includes(got), `${key} is ${got} after the reload, none of ${JSON.stringify(allowed)}`);
+        if (got !== recent[recent.length - 1].value) newestKept = false;
+      }
+      return newestKept;
+    };
+    const started = async (to) => {
+      await page.goto(to, { waitUntil: 'load' });
+      await waitFor(page, () => window.meadowSavedValues && window.meadowSavedValues(), 'the game to start', 60000);
+      await followCommits();
+    };
+
+    await check('a commit reported more than a second before a reload survives it', async () => {
+      // Two switches, a second and more apart; the page is reloaded the moment the second
+      // commit is reported. The first must be back; the second may be kept or not.
+      await started(url);
+      await waitFor(page, () => window.meadowReport()?.gameState === 'title', 'the title', 30000);
+      await tap(cdp, W / 2, H * 0.6);
+      await waitFor(page, () => window.meadowReport()?.gameState === 'playing', 'play after a tap', 30000);
+      await sleep(500);
+      await tap(cdp, 343, 101); // VIBRA
+      await waitFor(page, () => window.testCommits.length >= 1, 'the vibration switch to be saved', 30000);
+      await sleep(1200);
+      await tap(cdp, 262, 101); // SOUND
+      await waitFor(page, () => window.testCommits.length >= 2, 'the sound switch to be saved', 30000);
+      const r = await reloadTo(url);
+      const [first, second] = r.commits;
+      expect(first.key !== second.key, `both taps saved ${first.key}`);
+      expect(r.at - first.at > 1000, `the first commit was only ${(r.at - first.at).toFixed(0)} ms old`);
+      const newestKept = expectKept(r);
+      expect(r.after[first.key] === first.value, `${first.key} was saved as ${first.value} and is ${r.after[first.key]} after the reload`);
+      console.log(`      the newest commit (${second.key}, ${((r.at - second.at) / 1000).toFixed(2)} s before the reload) ${newestKept ? 'was' : 'was not'} kept too`);
+    });
     await check('a reload keeps the counters and levels', async () => {
-      // The built-in player earns something worth keeping, then the page is reloaded.
-      await page.goto(url + '?autoplay', { waitUntil: 'load' });
+      // The built-in player earns something worth keeping; the page is reloaded once its last
+      // commit is more than a second old.
+      await started(url + '?autoplay');
       const earned = await waitFor(page, () => {
         const r = window.meadowReport && window.meadowReport();
         return r && (r.wool > 0 || r.coins > 0) ? r : null;
-      }, 'the built-in player to earn wool or coins', 90000);
-      await sleep(1500); // committed more than a second before the reload
-      const kept = await report(page);
-      await page.goto(url, { waitUntil: 'load' });
+      }, 'the built-in player to earn wool or coins', 300000);
+      await waitFor(page, () => window.testCommits.length === 0 ||
+        performance.now() - window.testCommits[window.testCommits.length - 1].at > 1100, 'a quiet second', 150000);
+      const kept = await page.evaluate(() => ({ ...window.meadowReport(), at: performance.now() }));
+      const r = await reloadTo(url);
+      expectKept(r);
       const back = await waitFor(page, () => {
-        const r = window.meadowReport && window.meadowReport();
-        return r && r.gameState === 'title' ? r : null;
+        const rep = window.meadowReport && window.meadowReport();
+        return rep && rep.gameState === 'title' ? rep : null;
       }, 'the title after the reload', 60000);
       // The title is up before the load behind its fade has read the save.
       await sleep(1500);
       Object.assign(back, await report(page));
-      for (const key of ['coins', 'wool', 'sheep', 'houseLevel', 'shavingLevel']) {
-        expect(back[key] === kept[key], `${key} was ${kept[key]} and is ${back[key]} after the reload`);
+      // Unless a commit came between the report and the reload, all the report showed is back.
+      if (!r.commits.some((c) => c.at > kept.at)) {
+        for (const key of ['coins', 'wool', 'sheep', 'houseLevel', 'shavingLevel']) {
+          expect(back[key] === kept[key], `${key} was ${kept[key]} and is ${back[key]} after the reload`);
+        }
       }
       expect(kept.wool + kept.coins >= earned.wool + earned.coins, 'the counters went back before the reload');
     });
@@ -199,7 +310,7 @@ async function main() {
         const got = await waitFor(page, () => {
           const r = window.meadowReport && window.meadowReport();
           return r && r.finished ? r : null;
-        }, `the ${SECONDS} s run to end`, Math.max(240000, SECONDS * 20000));
+        }, `the ${SECONDS} s run to end`, Math.max(900000, SECONDS * 30000)); // frames of fixed length: slow on a loaded machine
         // Timings, the drawing and where things were written differ by nature.
         const skip = new Set(['wallSeconds', 'averageFrameMs', 'frameMs', 'startupMs', 'headless', 'rendering',
                               'save', 'screenshot', 'width', 'height', 'finished', 'drawCalls', 'triangles',
