@@ -19,6 +19,11 @@ public:
     // A flat rectangle facing up (local +y), size.x by size.y.
     MeshBuilder& AddQuad(Vec3 center, Vec2 size, Rgba color, Quat rotation = Quat::identity());
     MeshBuilder& AddSphere(Vec3 center, float radius, Rgba color, int segments = 16, int rings = 10);
+    // The upper half of a sphere (`rings` from its equator to its top), open below: a mound
+    // on the ground costs half a sphere.
+    MeshBuilder& AddDome(Vec3 center, float radius, Rgba color, int segments = 16, int rings = 5);
+    // A flat round fan facing up (local +y), one-sided.
+    MeshBuilder& AddDisc(Vec3 center, float radius, Rgba color, Quat rotation = Quat::identity(), int segments = 16);
     MeshBuilder& AddCylinder(Vec3 center, float radius, float height, Rgba color, Quat rotation = Quat::identity(),
                              int segments = 16);
     MeshBuilder& AddCone(Vec3 center, float radius, float height, Rgba color, Quat rotation = Quat::identity(),

@@ -9,6 +9,7 @@ QualityGovernor::QualityGovernor(QualityTier start) : QualityGovernor(start, Set
 QualityGovernor::QualityGovernor(QualityTier start, const Settings& settings) : _settings(settings), _tier(start) {
     _settings.window = std::clamp(_settings.window, 1, 256);
     _settings.firstWindow = std::clamp(_settings.firstWindow, 1, _settings.window);
+    _settings.farOverRun = std::max(1, _settings.farOverRun);
 }
 
 QualityTier QualityGovernor::AddFrame(double ms) {
@@ -17,16 +18,20 @@ QualityTier QualityGovernor::AddFrame(double ms) {
         return _tier;
     }
     _window[_filled++] = ms;
+    _farOver = ms > _settings.budgetMs * _settings.farOverAbove ? _farOver + 1 : 0;
+    const int t = static_cast<int>(_tier);
+    const bool farOver = _farOver >= _settings.farOverRun && t > 0;
     const int window = _judged ? _settings.window : _settings.firstWindow;
-    if (_filled < window) return _tier;
+    if (_filled < window && !farOver) return _tier;
+    const int filled = _filled;
     _filled = 0;
+    _farOver = 0;
     _judged = true;
     // The median: a frame or two of a hitch does not move the tier.
-    std::nth_element(_window, _window + window / 2, _window + window);
-    const double median = _window[window / 2];
-    const int t = static_cast<int>(_tier);
+    std::nth_element(_window, _window + filled / 2, _window + filled);
+    const double median = farOver ? ms : _window[filled / 2];
     int next = t;
-    if (median > _settings.budgetMs * _settings.downAbove && t > 0) {
+    if ((farOver || median > _settings.budgetMs * _settings.downAbove) && t > 0) {
         ++_dropsFrom[t];
         next = t - 1;
     } else if (median < _settings.budgetMs * _settings.upBelow && t < 2 && _dropsFrom[t + 1] < 2) {

@@ -33,6 +33,10 @@ public:
         // The first window is shorter: a device that cannot hold the starting tier leaves it
         // within half a second rather than spending its first seconds over the budget.
         int firstWindow = 30;
+        // Frames in a row this far over the budget step down at once, whatever the window
+        // holds: a tier the device cannot come near is left after a few frames, not a window.
+        int farOverRun = 8;
+        double farOverAbove = 1.5;
     };
     explicit QualityGovernor(QualityTier start = QualityTier::Medium);
     QualityGovernor(QualityTier start, const Settings& settings);
@@ -47,6 +51,7 @@ private:
     QualityTier _tier;
     double _window[256] = {};
     int _filled = 0;
+    int _farOver = 0;
     int _hold = 0;
     int _changes = 0;
     bool _judged = false;

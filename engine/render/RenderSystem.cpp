@@ -571,7 +571,8 @@ void RenderSystem::Render() {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBlitFramebuffer(0, 0, g.targetW, g.targetH, 0, 0, screenW, screenH, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        // The depth follows only where it is asked for (CopySceneDepth): stretching all of
+        // it cost as much as the colour.
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -582,6 +583,27 @@ void RenderSystem::Render() {
     g.program = nullptr;
     g.stateKnown = false;
     GraphicsDevice::CheckErrors("the scene's render pass");
+}
+
+bool RenderSystem::sceneReduced() const { return _gpu->target != 0 && _gpu->live(); }
+
+void RenderSystem::CopySceneDepth(int x0, int y0, int x1, int y1) {
+    if (!sceneReduced()) return;
+    const Gpu& g = *_gpu;
+    const int screenW = std::max(1, Screen::width()), screenH = std::max(1, Screen::height());
+    const double sx = static_cast<double>(g.targetW) / screenW, sy = static_cast<double>(g.targetH) / screenH;
+    // Whole scene pixels covering the rectangle, and where they land on the screen.
+    const int s0 = std::clamp(static_cast<int>(std::floor(x0 * sx)), 0, g.targetW);
+    const int s1 = std::clamp(static_cast<int>(std::ceil(x1 * sx)), 0, g.targetW);
+    const int t0 = std::clamp(static_cast<int>(std::floor(y0 * sy)), 0, g.targetH);
+    const int t1 = std::clamp(static_cast<int>(std::ceil(y1 * sy)), 0, g.targetH);
+    if (s1 <= s0 || t1 <= t0) return;
+    auto onScreen = [](int v, double scale) { return static_cast<int>(std::lround(v / scale)); };
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(s0, t0, s1, t1, onScreen(s0, sx), onScreen(t0, sy), onScreen(s1, sx), onScreen(t1, sy),
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void RenderSystem::RenderCamera(Camera& camera) {

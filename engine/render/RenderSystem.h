@@ -50,6 +50,16 @@ public:
     void Render() override;
     void EndFrame() override;
 
+    // Whether this frame's scene was drawn below the screen's resolution (the quality's render
+    // scale) and stretched onto the screen. Only its colour is stretched: what draws over the
+    // scene at the screen's resolution and must hide behind it (signs in the world) asks for
+    // the depth where it draws, with CopySceneDepth.
+    bool sceneReduced() const;
+    // Copies the reduced scene's depth onto the screen inside [x0, x1) × [y0, y1), screen
+    // pixels from the bottom left, widened to whole scene pixels. Nothing to do when the scene
+    // was drawn at the screen's resolution.
+    void CopySceneDepth(int x0, int y0, int x1, int y1);
+
     // Queued for this frame's drawing (or the next frame's, once this frame has drawn).
     // Procedural draws have no vertex input: the vertex shader reads gl_VertexID and
     // gl_InstanceID. Indirect draws need the gl backend (elsewhere they are dropped, with a

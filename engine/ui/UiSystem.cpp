@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GraphicsDevice.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/time/Time.h"
@@ -42,6 +43,60 @@ float WorldPixelsPerUnit(const glm::mat4& model, const UiView& view) {
 
 bool Unrotated(const glm::mat4& m) {
     return std::fabs(m[0][1]) < 1e-6f && std::fabs(m[1][0]) < 1e-6f && m[0][0] > 0.f && m[1][1] > 0.f;
+}
+
+// With the scene drawn below the screen's resolution, its depth is copied onto the screen
+// only under the world canvases that hide behind it.
+void CopySceneDepthUnder(Scene& scene, const UiMeshBuilder& mesh, const std::vector<UiRenderer::Layer>& layers) {
+    RenderSystem* render = scene.FindSystem<RenderSystem>();
+    if (!render || !render->sceneReduced()) return;
+    const int w = Screen::width(), h = Screen::height();
+    struct Box {
+        int layer;
+        float x0, y0, x1, y1;
+    };
+    // Kept between frames, so a steady frame allocates nothing here.
+    thread_local std::vector<Box> boxes;
+    boxes.clear();
+    const std::vector<UiVertex>& vertices = mesh.vertices();
+    const std::vector<std::uint32_t>& indices = mesh.indices();
+    for (const UiMeshBuilder::Batch& b : mesh.batches()) {
+        if (b.indexCount == 0 || b.layer < 0 || static_cast<std::size_t>(b.layer) >= layers.size() ||
+            !layers[static_cast<std::size_t>(b.layer)].depthTest)
+            continue;
+        if (boxes.empty() || boxes.back().layer != b.layer)
+            boxes.push_back({b.layer, static_cast<float>(w), static_cast<float>(h), 0.f, 0.f});
+        Box& box = boxes.back();
+        const glm::mat4& m = layers[static_cast<std::size_t>(b.layer)].matrix;
+        for (std::uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; ++i) {
+            const UiVertex& v = vertices[indices[i]];
+            const glm::vec4 clip = m * glm::vec4(v.x, v.y, v.z, 1.f);
+            if (clip.w <= 1e-4f) {  // reaches behind the eye: all of the screen may be under it
+                box = {b.layer, 0.f, 0.f, static_cast<float>(w), static_cast<float>(h)};
+                break;
+            }
+            const float x = (clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(w);
+            const float y = (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(h);
+            box.x0 = std::min(box.x0, x);
+            box.y0 = std::min(box.y0, y);
+            box.x1 = std::max(box.x1, x);
+            box.y1 = std::max(box.y1, y);
+        }
+    }
+    // Overlapping boxes are joined so that no pixel is copied twice.
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            Box& a = boxes[i];
+            const Box& o = boxes[j];
+            if (a.x1 <= a.x0 || o.x1 <= o.x0 || o.x0 > a.x1 || o.x1 < a.x0 || o.y0 > a.y1 || o.y1 < a.y0) continue;
+            a = {a.layer, std::min(a.x0, o.x0), std::min(a.y0, o.y0), std::max(a.x1, o.x1), std::max(a.y1, o.y1)};
+            boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+            j = i;  // the grown box may now reach ones passed over
+        }
+    for (const Box& b : boxes)
+        if (b.x1 > b.x0 && b.y1 > b.y0)
+            render->CopySceneDepth(static_cast<int>(std::floor(b.x0)), static_cast<int>(std::floor(b.y0)),
+                                   static_cast<int>(std::ceil(b.x1)), static_cast<int>(std::ceil(b.y1)));
 }
 
 } // namespace
@@ -287,6 +342,7 @@ void UiSystem::Render() {
     for (const Root& r : _roots)
         layers.push_back({r.world ? _view.projection * _view.view : overlay, r.world && !r.canvas->drawOverScene});
     layers.push_back({overlay, false});  // immediate-mode labels
+    CopySceneDepthUnder(scene(), _mesh, layers);
     _renderer->Draw(_mesh, layers, *_atlas, Screen::width(), Screen::height());
     _drawCalls = _renderer->drawCalls();
     _vertexCount = static_cast<int>(_mesh.vertices().size());

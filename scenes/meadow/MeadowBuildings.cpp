@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <memory>
 
@@ -448,20 +449,28 @@ void BuildDecoration(MeadowContext& c) {
     });
     patch->AddComponent<GrassQuality>();
 
-    // Tufts and flowers on the land beyond the fence; one mesh, so one draw.
-    MeshBuilder flowers;
+    // Tufts and flowers on the land beyond the fence, one mesh per square of land so that
+    // the view draws only the squares it sees.
+    constexpr float kCell = 15.f, kWest = -45.f, kSouth = -95.f;
+    constexpr int kColumns = 6, kRows = 8;
+    std::vector<MeshBuilder> cells(static_cast<std::size_t>(kColumns * kRows));
     const Rgba petals[] = {palette::kCream, palette::kSunny, palette::kPink, palette::kLavender};
     for (int i = 0; i < 420; ++i) {
         // One draw at a time (a call's arguments come in the compiler's order), depth first.
         const float z = Random::Range(-95.f, 25.f);
         const Vec3 at(Random::Range(-45.f, 45.f), 0.f, z);
+        const int column = std::clamp(static_cast<int>((at.x - kWest) / kCell), 0, kColumns - 1);
+        const int row = std::clamp(static_cast<int>((at.z - kSouth) / kCell), 0, kRows - 1);
+        MeshBuilder& cell = cells[static_cast<std::size_t>(row * kColumns + column)];
         const bool flower = i % 3 == 0;
         if (flower)
-            flowers.AddSphere(at + Vec3(0.f, 0.12f, 0.f), 0.14f, petals[i % 4], 6, 4);
+            cell.AddSphere(at + Vec3(0.f, 0.12f, 0.f), 0.14f, petals[i % 4], 6, 4);
         else
-            flowers.AddSphere(at, 0.24f, Rgba(0.4f, 0.62f, 0.3f), 7, 4);
+            cell.AddDome(at, 0.24f, Rgba(0.4f, 0.62f, 0.3f), 7, 2);  // its lower half is underground
     }
-    MakeModel(c.scene, "Meadow Flowers", flowers, c.materials.litNoShadow, nullptr);
+    GameObject* flowers = c.scene.CreateObject("Meadow Flowers");
+    for (const MeshBuilder& cell : cells)
+        if (cell.triangleCount() > 0) MakeModel(c.scene, "Meadow Flowers", cell, c.materials.litNoShadow, &flowers->transform());
 
     // Trees round the meadow, each its own size.
     const Vec3 trees[] = {{-10.5f, 0.f, 7.f}, {11.5f, 0.f, 7.5f},  {14.f, 0.f, 3.f},   {-16.f, 0.f, -4.f},

@@ -54,7 +54,8 @@ MeadowSheepParts MeadowSheepParts::Make(const MeadowMaterials& materials) {
     MeadowSheepParts p;
     p.look = SheepLookParts::Make(materials.litNoShadow);
     MeshBuilder shadow;
-    shadow.AddCylinder(Vec3::zero(), 0.55f, 0.01f, Rgba(0.1f, 0.2f, 0.08f, 0.35f), Quat::identity(), 14);
+    // Seen only from above: the top of a flat disc, not a cylinder's sides and underside.
+    shadow.AddDisc({0.f, 0.005f, 0.f}, 0.55f, Rgba(0.1f, 0.2f, 0.08f, 0.35f), Quat::identity(), 14);
     p.shadow = shadow.Build("Shadow");
     // Red shears over the head: this one is ready for the machines.
     MeshBuilder scissors;

@@ -96,6 +96,9 @@ TEST(Mesh, EveryPrimitiveFacesOutwards) {
         {"cylinder", [](MeshBuilder& b) { b.AddCylinder(Vec3::zero(), 0.5f, 2.f, Rgba::white(), Quat::Euler(90.f, 0.f, 0.f)); }},
         {"cone", [](MeshBuilder& b) { b.AddCone(Vec3::zero(), 0.7f, 1.f, Rgba::white()); }},
         {"capsule", [](MeshBuilder& b) { b.AddCapsule(Vec3::zero(), 0.4f, 2.f, Rgba::white(), Quat::Euler(0.f, 0.f, 45.f)); }},
+        {"dome", [](MeshBuilder& b) { b.AddDome(Vec3::zero(), 0.8f, Rgba::white(), 7, 2); }},
+        // Facing up from above the origin: "outwards" is up.
+        {"disc", [](MeshBuilder& b) { b.AddDisc({0.f, 1.f, 0.f}, 0.55f, Rgba::white(), Quat::identity(), 10); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +107,7 @@ TEST(Mesh, EveryPrimitiveFacesOutwards) {
         auto m = b.Build(c.name);
         const auto& tri = m->GetIndices(0);
         ASSERT_GT(tri.size(), 0u);
-        int inward = 0;
+        int inward = 0, empty = 0;
         for (std::size_t i = 0; i < tri.size(); i += 3) {
             const Vec3 a = m->vertices()[static_cast<std::size_t>(tri[i])], bb = m->vertices()[static_cast<std::size_t>(tri[i + 1])],
                        cc = m->vertices()[static_cast<std::size_t>(tri[i + 2])];
@@ -112,8 +115,11 @@ TEST(Mesh, EveryPrimitiveFacesOutwards) {
             inward += Vec3::Dot(face, (a + bb + cc) / 3.f) <= 0.f;
             // The given normals agree with the winding.
             inward += Vec3::Dot(face, m->normals()[static_cast<std::size_t>(tri[i])]) <= 0.f;
+            // No triangle without area: the poles' quads are one triangle each.
+            empty += face.magnitude() <= 1e-6f;
         }
         EXPECT_EQ(inward, 0);
+        EXPECT_EQ(empty, 0);
         EXPECT_EQ(m->colors().size(), m->vertices().size());
     }
 }

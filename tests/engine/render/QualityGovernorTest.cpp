@@ -51,6 +51,28 @@ TEST(QualityGovernor, ASlowDeviceLeavesTheStartingTierWithinHalfASecond) {
     EXPECT_LE(frame, 30);
 }
 
+// The game's start: a few fast frames behind the loading cover, one frame that compiles the
+// shaders, then frames far over the budget. The tier goes within a few of those, not at the
+// end of the first window; frames near the budget still wait for a whole window.
+TEST(QualityGovernor, FramesFarOverTheBudgetLeaveTheTierWithinAFewFrames) {
+    QualityGovernor g(QualityTier::Medium);
+    for (int frame = 0; frame < 11; ++frame) g.AddFrame(7.0);
+    g.AddFrame(200.0);
+    int slow = 0;
+    while (g.tier() == QualityTier::Medium && slow < 100) {
+        g.AddFrame(30.0);
+        ++slow;
+    }
+    EXPECT_EQ(g.tier(), QualityTier::Low);
+    EXPECT_LE(slow, 8);
+
+    QualityGovernor near(QualityTier::High);
+    for (int frame = 0; frame < 29; ++frame) near.AddFrame(frame % 2 ? 24.0 : 20.0);
+    EXPECT_EQ(near.tier(), QualityTier::High);  // over, but not far over: the window decides
+    near.AddFrame(20.0);
+    EXPECT_EQ(near.tier(), QualityTier::Medium);
+}
+
 // A hitch of a few slow frames inside a window does not move the tier.
 TEST(QualityGovernor, AFewSlowFramesDoNotStepDown) {
     QualityGovernor g(QualityTier::High);

@@ -8,6 +8,8 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Quality.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Gui.h"
@@ -152,6 +154,34 @@ TEST_P(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
     EXPECT_TRUE(gl.At(80, 120).Near(0, 255, 0)) << "the board shows over the wall";
     EXPECT_TRUE(gl.At(120, 120).Near(0, 0, 255)) << "the overlay stays on top";
     EXPECT_TRUE(gl.At(5, 120).Near(255, 0, 0)) << "only where the board is";
+}
+
+// At a lower tier the scene is drawn smaller and stretched; the world canvases stay sharp at
+// the screen's resolution and still hide behind the scene's geometry where it is nearer.
+TEST_P(UiDrawTest, WorldCanvasesHideBehindASceneDrawnBelowTheScreensResolution) {
+    ASSERT_TRUE(gl.ok()) << gl.why();
+    GameObject* eye = world.Create("Main Camera");
+    eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+    auto unlit = Material::Create("Unlit");
+    ASSERT_TRUE(unlit->shader());
+    // A red wall over the left half of the view, between the eye and the board.
+    MeshBuilder wall;
+    wall.AddBox({-5.f, 0.f, 2.f}, {10.f, 20.f, 0.02f}, Rgba::red());
+    GameObject* wallGo = world.Create("Wall");
+    wallGo->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = wall.Build("Wall"); });
+    wallGo->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {unlit}; });
+    Canvas* sign = UiFactory::CreateWorldCanvas(world.scene(), "Sign", {0.f, 0.f, 5.f}, {200.f, 100.f}, 0.01f);
+    UiFactory::CreateImage(sign->transform(), "Board", {0.f, 0.f}, {200.f, 100.f}, Rgba::green());
+    Quality::SetMode(Quality::Mode::Low);
+    world.Step(2);
+    Quality::SetMode(Quality::Mode::High);
+    RenderSystem* render = world.scene().FindSystem<RenderSystem>();
+    ASSERT_NE(render, nullptr);
+    EXPECT_TRUE(render->sceneReduced());
+    EXPECT_TRUE(gl.At(60, 120).Near(255, 0, 0)) << "the board stays behind the wall";
+    EXPECT_TRUE(gl.At(100, 120).Near(0, 255, 0)) << "and shows beside it";
+    EXPECT_TRUE(gl.At(100, 30).Near(0, 0, 0)) << "the sky is left as it was drawn";
+    EXPECT_TRUE(world.log().diag().empty()) << world.log().diag().front().text;
 }
 
 MEADOW_ON_EACH_BACKEND(UiDrawTest);
