@@ -70,15 +70,21 @@ float MeadowShadowTaps(sampler2DShadow map, mat4 toMap, vec3 worldPos, float bia
 // 1 in full light, down to 1 - strength in full shadow: the darker of the static casters'
 // map and the map of those that move.
 float MeadowShadow(vec3 worldPos, vec3 normal) {
+#ifdef MEADOW_NO_SHADOWS
+    return 1.0;
+#else
     if (_ShadowParams.x < 0.5 || _ReceiveShadows < 0.5) return 1.0;
     float ndl = clamp(dot(normal, _SunDirection.xyz), 0.0, 1.0);
     float bias = _ShadowParams.z * (1.0 + 2.0 * (1.0 - ndl));
     float s = 1.0;
     if (_StaticShadowParams.x > 0.5)
         s = MeadowShadowTaps(_StaticShadowMap, _StaticShadowMatrix, worldPos, bias, _StaticShadowParams.y);
+#ifndef MEADOW_STILL_SHADOWS_ONLY
     if (_StaticShadowParams.z > 0.5)
         s = min(s, MeadowShadowTaps(_ShadowMap, _ShadowMatrix, worldPos, bias, _ShadowParams.w));
+#endif
     return mix(1.0, s, _ShadowParams.y);
+#endif
 }
 
 // Lambert under the sun plus ambient.

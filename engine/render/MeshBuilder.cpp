@@ -63,36 +63,27 @@ void MeshBuilder::Revolve(Vec3 center, Quat rotation, const std::vector<RingStep
     segments = std::max(3, segments);
     const int first = vertexCount();
     const int cols = segments + 1;  // the seam is doubled so uv runs 0 to 1
-    // A ring this much smaller than the widest is a pole (cos(π/2) in floats is not 0).
-    float widest = 0.f;
-    for (const RingStep& s : profile) widest = std::max(widest, std::fabs(s.radius));
-    auto pole = [&](const RingStep& s) { return std::fabs(s.radius) <= widest * 1e-5f; };
     for (std::size_t r = 0; r < profile.size(); ++r) {
         const RingStep& s = profile[r];
-        const float radius = pole(s) ? 0.f : s.radius;
         for (int j = 0; j <= segments; ++j) {
             const float a = 2.f * math::kPi * static_cast<float>(j) / static_cast<float>(segments);
             const float ca = std::cos(a), sa = std::sin(a);
-            const Vec3 local(ca * radius, s.y, sa * radius);
+            const Vec3 local(ca * s.radius, s.y, sa * s.radius);
             const Vec3 n = Vec3(ca * s.nr, s.ny, sa * s.nr).normalized();
             Vertex(center + rotation * local, rotation * n, color,
                    {static_cast<float>(j) / static_cast<float>(segments),
                     static_cast<float>(r) / static_cast<float>(std::max<std::size_t>(1, profile.size() - 1))});
         }
     }
-    for (std::size_t r = 0; r + 1 < profile.size(); ++r) {
-        // At a pole (a ring of no radius) one triangle of each quad has no area: it draws
-        // nothing, yet a rasteriser still sets it up, so it is left out.
-        const bool lowPole = pole(profile[r]), highPole = pole(profile[r + 1]);
+    for (std::size_t r = 0; r + 1 < profile.size(); ++r)
         for (int j = 0; j < segments; ++j) {
             const int a = first + static_cast<int>(r) * cols + j;
             const int b = a + 1, c = a + cols, d = c + 1;
             const Vec3 out = (_normals[static_cast<std::size_t>(a)] + _normals[static_cast<std::size_t>(b)] +
                               _normals[static_cast<std::size_t>(c)] + _normals[static_cast<std::size_t>(d)]);
-            if (!lowPole) Triangle(a, b, d, out);
-            if (!highPole) Triangle(a, d, c, out);
+            Triangle(a, b, d, out);
+            Triangle(a, d, c, out);
         }
-    }
 }
 
 MeshBuilder& MeshBuilder::AddSphere(Vec3 center, float radius, Rgba color, int segments, int rings) {

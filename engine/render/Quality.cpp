@@ -76,7 +76,7 @@ const char* Quality::Name(QualityTier tier) {
 
 QualityLevel Quality::LevelOf(QualityTier tier) {
     switch (tier) {
-    case QualityTier::Low: return {0.5f, 0.5f, 512, 2, 1};
+    case QualityTier::Low: return {0.5f, 0.5f, 512, 2, 1, false};
     case QualityTier::Medium: return {0.85f, 0.75f, 768, 3, 1};
     default: return {1.f, 1.f, 0, 0, 4};
     }

@@ -16,6 +16,7 @@ struct QualityLevel {
     int shadowResolution = 0;   // the most the shadow map may have a side; 0: the light's own
     int bladeSegments = 0;      // segments a blade may have at most; 0: the grass's own
     int shadowTaps = 4;         // filtered shadow-map lookups a shaded pixel makes (1 or 4)
+    bool movingShadows = true;  // whether what moves casts a shadow (what keeps still always does)
 };
 
 // Picks the tier from measured frame times, one step at a time, with hysteresis: a tier is

@@ -22,6 +22,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Quality.h"
+#include "engine/render/PropertyId.h"
+#include "engine/render/SceneShade.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Shader.h"
 #include "engine/scene/GameObject.h"
@@ -159,6 +161,7 @@ struct RenderSystem::Gpu {
     int sceneW = 0, sceneH = 0;
     GLuint target = 0;  // the framebuffer the cameras draw into this frame
     int targetW = 0, targetH = 0;
+    std::shared_ptr<Material> shadeMaterial;  // the scene shades' one draw each
     GLuint particleVao = 0;
     GLuint instanceVao = 0;  // per-instance attributes of DrawProceduralInstanced
     GLuint particleVbo = 0;
@@ -368,6 +371,8 @@ void RenderSystem::Add(MeshRenderer* r) { AddUnique(_renderers, r); }
 void RenderSystem::Remove(MeshRenderer* r) { RemoveOne(_renderers, r); }
 void RenderSystem::Add(Camera* c) { AddUnique(_cameras, c); }
 void RenderSystem::Remove(Camera* c) { RemoveOne(_cameras, c); }
+void RenderSystem::Add(SceneShade* s) { AddUnique(_shades, s); }
+void RenderSystem::Remove(SceneShade* s) { RemoveOne(_shades, s); }
 void RenderSystem::Add(Light* l) { AddUnique(_lights, l); }
 void RenderSystem::Remove(Light* l) { RemoveOne(_lights, l); }
 void RenderSystem::Add(ParticleSystem* p) { AddUnique(_particles, p); }
@@ -567,6 +572,7 @@ void RenderSystem::Render() {
     }
     for (Camera* c : cams) RenderCamera(*c);
     _queue.clear();
+    if (!cams.empty()) DrawShades();
     if (g.target != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.target);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -583,6 +589,33 @@ void RenderSystem::Render() {
     g.program = nullptr;
     g.stateKnown = false;
     GraphicsDevice::CheckErrors("the scene's render pass");
+}
+
+void RenderSystem::DrawShades() {
+    Gpu& g = *_gpu;
+    for (SceneShade* shade : _shades) {
+        if (!shade->isActiveAndEnabled() || shade->color.a <= 0.f) continue;
+        if (!g.shadeMaterial) {
+            g.shadeMaterial = Material::Create("SceneShade");
+            if (!g.shadeMaterial->shader()) return;  // reported by the shader's load
+        }
+        Shader& shader = *g.shadeMaterial->shader();
+        GlProgram* prog = shader.Program(0);
+        if (!prog) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, g.target);
+        glViewport(0, 0, g.targetW, g.targetH);
+        g.Apply(shader.passState(0), false);
+        if (g.program != prog) {
+            prog->Use();
+            g.program = prog;
+        }
+        static const int kColor = PropertyId::Of("_Color");
+        g.shadeMaterial->SetColor(kColor, shade->color);
+        prog->ApplyValues(g.shadeMaterial->properties());
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++_stats.drawCalls;
+    }
 }
 
 bool RenderSystem::sceneReduced() const { return _gpu->target != 0 && _gpu->live(); }
@@ -735,12 +768,16 @@ void RenderSystem::RenderCamera(Camera& camera) {
     fb.screenParams = glm::vec4(w, h, 1.f / w, 1.f / h);
 
     // The lower tiers filter the shadows with one lookup a pixel rather than four.
-    const Shader::ShadowTaps taps = Quality::level().shadowTaps < 4 ? Shader::ShadowTaps::One : Shader::ShadowTaps::Four;
+    // (set again once the shadow pass knows whether anything that moves casts one).
+    Shader::ShadowTaps taps = Quality::level().shadowTaps < 4 ? Shader::ShadowTaps::One : Shader::ShadowTaps::Four;
+    const bool shadowsOn = light && light->shadows && light->shadowStrength > 0.f;
 
     // Draws an item, or `copies` of a run of items (their matrices at `firstInstance` of the
     // pass's instance buffer) in one instanced draw.
     auto drawItem = [&](const Item& it, int pass, bool shadowPass, int copies, std::size_t firstInstance) {
-        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass, taps) : it.shader->Program(pass, taps);
+        // What takes no shadow draws without the lookups at all.
+        const Shader::ShadowTaps t = it.receiveShadows && shadowsOn ? taps : Shader::ShadowTaps::None;
+        GlProgram* prog = copies > 1 ? it.shader->InstancedProgram(pass, t) : it.shader->Program(pass, t);
         if (!prog) return;
         g.Apply(it.shader->passState(pass), shadowPass);
         if (g.program != prog) {
@@ -894,7 +931,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
     };
 
     // Shadow map.
-    const bool shadows = light && light->shadows && light->shadowStrength > 0.f;
+    const bool shadows = shadowsOn;
     if (shadows) {
         // The quality tier may ask for a smaller map than the light's.
         const int cap = Quality::level().shadowResolution;
@@ -944,7 +981,9 @@ void RenderSystem::RenderCamera(Camera& camera) {
         const glm::mat4 stillVP = stillProj * lightRot;
         fb.staticShadowMatrix = bias * stillVP;
 
-        // Casters split by whether they keep still; the static ones make up the map's key.
+        // Casters split by whether they keep still; the static ones make up the map's key. A
+        // tier may leave what moves without a shadow.
+        const bool movingShadows = Quality::level().movingShadows;
         const Frustum lightFrustum(lightVP), stillFrustum(stillVP);
         std::vector<const Item*>& casters = g.casters;
         std::vector<const Item*>& still = g.stillCasters;
@@ -970,7 +1009,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
                 mix(&version, sizeof(version));
                 mix(&it.submesh, sizeof(it.submesh));
                 mix(&it.matrix, sizeof(it.matrix));
-            } else if (lightFrustum.Intersects(it.bounds)) {
+            } else if (movingShadows && lightFrustum.Intersects(it.bounds)) {
                 casters.push_back(&it);
             }
         }
@@ -1008,6 +1047,8 @@ void RenderSystem::RenderCamera(Camera& camera) {
         if (!casters.empty()) drawMap(g.shadowFbo, g.shadowUbo, size, lightProj, lightVP, casters);
         fb.staticShadowParams = glm::vec4(still.empty() ? 0.f : 1.f, 1.f / static_cast<float>(stillSize),
                                           casters.empty() ? 0.f : 1.f, 0.f);
+        // Nothing in the every-frame map: one lookup a pixel, in the still casters' map.
+        if (casters.empty() && taps == Shader::ShadowTaps::One) taps = Shader::ShadowTaps::OneStill;
     } else {
         fb.shadowParams = glm::vec4(0.f);
         fb.shadowMatrix = glm::mat4(1.f);

@@ -19,6 +19,7 @@ class Material;
 class Mesh;
 class MeshRenderer;
 class ParticleSystem;
+class SceneShade;
 
 // Draws the scene once per frame, in the Render phase: for every enabled camera in depth
 // order, the sun's shadow map (when the sun casts shadows), then opaque mesh renderers and
@@ -95,6 +96,8 @@ public:
     void Remove(Light* l);
     void Add(ParticleSystem* p);
     void Remove(ParticleSystem* p);
+    void Add(SceneShade* s);
+    void Remove(SceneShade* s);
 
     // The camera tagged "MainCamera", else the first enabled one; null when there is none.
     Camera* mainCamera() const;
@@ -126,11 +129,13 @@ private:
     struct Gpu;
     struct Queued;
     void RenderCamera(Camera& camera);
+    void DrawShades();
 
     std::vector<MeshRenderer*> _renderers;
     std::vector<Camera*> _cameras;
     std::vector<Light*> _lights;
     std::vector<ParticleSystem*> _particles;
+    std::vector<SceneShade*> _shades;
     std::vector<Queued> _queue;
     std::vector<std::string> _screenshots;
     std::unique_ptr<Gpu> _gpu;

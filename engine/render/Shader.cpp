@@ -16,9 +16,9 @@ struct Shader::Pass {
     std::uint32_t failedGeneration = 0;
     std::unique_ptr<GlProgram> instanced;
     std::uint32_t instancedFailedGeneration = 0;
-    // The cheap-shadow variants (MEADOW_ONE_SHADOW_TAP defined), plain and instanced.
-    std::unique_ptr<GlProgram> oneTap[2];
-    std::uint32_t oneTapFailedGeneration[2] = {0, 0};
+    // The shadow variants (One, OneStill, None), plain and instanced.
+    std::unique_ptr<GlProgram> variant[3][2];
+    std::uint32_t variantFailedGeneration[3][2] = {};
 };
 
 namespace {
@@ -134,36 +134,44 @@ ShaderStageSource WithInstancing(const ShaderStageSource& in) { return WithDefin
 
 GlProgram* Shader::Program(int pass, ShadowTaps taps) {
     if (taps == ShadowTaps::Four) return Program(pass);
-    return OneTapProgram(pass, false);
+    return VariantProgram(pass, false, taps);
 }
 
 GlProgram* Shader::InstancedProgram(int pass, ShadowTaps taps) {
     if (taps == ShadowTaps::Four) return InstancedProgram(pass);
-    return OneTapProgram(pass, true);
+    return VariantProgram(pass, true, taps);
 }
 
-GlProgram* Shader::OneTapProgram(int pass, bool instanced) {
+GlProgram* Shader::VariantProgram(int pass, bool instanced, ShadowTaps taps) {
     GlProgram* base = instanced ? InstancedProgram(pass) : Program(pass);
     if (!base) return nullptr;
     Pass& p = *_passes[static_cast<std::size_t>(pass)];
-    // Only a fragment stage that reads the shadow maps has a cheaper variant.
-    if (p.source.fragment.text.find("MEADOW_ONE_SHADOW_TAP") == std::string::npos) return base;
-    const int k = instanced ? 1 : 0;
-    if (p.oneTap[k] && p.oneTap[k]->live()) return p.oneTap[k].get();
-    if (p.oneTapFailedGeneration[k] == GraphicsDevice::generation()) return base;
+    const bool none = taps == ShadowTaps::None, still = taps == ShadowTaps::OneStill;
+    const char* define = none ? "MEADOW_NO_SHADOWS" : "MEADOW_ONE_SHADOW_TAP";
+    // Only a fragment stage that reads the shadow maps has cheaper variants.
+    if (p.source.fragment.text.find(define) == std::string::npos) return base;
+    const int k = instanced ? 1 : 0, v = none ? 2 : still ? 1 : 0;
+    if (p.variant[v][k] && p.variant[v][k]->live()) return p.variant[v][k].get();
+    if (p.variantFailedGeneration[v][k] == GraphicsDevice::generation()) return base;
     ShaderStageSource vertex = instanced ? WithInstancing(p.source.vertex) : p.source.vertex;
     ShaderStageSource fragment = instanced ? WithInstancing(p.source.fragment) : p.source.fragment;
-    vertex = WithDefine(vertex, "MEADOW_ONE_SHADOW_TAP");
-    fragment = WithDefine(fragment, "MEADOW_ONE_SHADOW_TAP");
+    vertex = WithDefine(vertex, define);
+    fragment = WithDefine(fragment, define);
+    if (still) {
+        vertex = WithDefine(vertex, "MEADOW_STILL_SHADOWS_ONLY");
+        fragment = WithDefine(fragment, "MEADOW_STILL_SHADOWS_ONLY");
+    }
     std::string error;
-    p.oneTap[k] = GlProgram::Build({&vertex, &fragment},
-                                   "shader '" + _name + "' pass '" + p.source.name + "' (one shadow tap)", error);
-    if (!p.oneTap[k]) {
+    p.variant[v][k] = GlProgram::Build({&vertex, &fragment},
+                                       "shader '" + _name + "' pass '" + p.source.name + "' (" +
+                                           (none ? "no shadows" : still ? "one shadow tap, still casters" : "one shadow tap") + ")",
+                                       error);
+    if (!p.variant[v][k]) {
         Log::Diag(error);
-        p.oneTapFailedGeneration[k] = GraphicsDevice::generation();
+        p.variantFailedGeneration[v][k] = GraphicsDevice::generation();
         return base;
     }
-    return p.oneTap[k].get();
+    return p.variant[v][k].get();
 }
 
 GlProgram* Shader::InstancedProgram(int pass) {

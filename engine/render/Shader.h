@@ -41,9 +41,13 @@ public:
     // from attributes (see Mesh::BindInstances); null when the pass's vertex stage does not
     // offer that or it does not compile.
     GlProgram* InstancedProgram(int pass);
-    // How a pass that receives shadows filters them: four lookups, or one (the stage compiled
-    // with MEADOW_ONE_SHADOW_TAP defined; the plain program where the stage has no such choice).
-    enum class ShadowTaps { Four, One };
+    // How a pass that receives shadows filters them: four lookups a map, one (the stage
+    // compiled with MEADOW_ONE_SHADOW_TAP defined), one in the still casters' map alone (and
+    // MEADOW_STILL_SHADOWS_ONLY, for a frame whose moving casters cast none), or none, for
+    // what receives no shadow or when there is none (MEADOW_NO_SHADOWS): a software rasteriser
+    // pays for the lookups of a branch not taken. The plain program where the stage has no
+    // such choice.
+    enum class ShadowTaps { Four, One, OneStill, None };
     GlProgram* Program(int pass, ShadowTaps taps);
     GlProgram* InstancedProgram(int pass, ShadowTaps taps);
     const PassState& passState(int pass) const;
@@ -52,7 +56,7 @@ private:
     Shader() = default;
     struct Pass;
     bool CompileAll(std::string& error);
-    GlProgram* OneTapProgram(int pass, bool instanced);
+    GlProgram* VariantProgram(int pass, bool instanced, ShadowTaps taps);
 
     std::string _name;
     bool _transparent = false;

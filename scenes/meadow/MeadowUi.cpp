@@ -6,6 +6,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SceneShade.h"
 #include "engine/scene/GameObject.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/scene/Scene.h"
@@ -84,8 +85,12 @@ NumberDisplay* Counter(Transform& bar, const char* name, float x, const std::sha
 }
 
 // A full-screen shade that takes every touch that lands on it; its tint never changes.
+// The whole screen under a menu: it takes the touches beside the menu, and dims the meadow
+// behind (the renderer lays the shade over the scene at the scene's own resolution, which a
+// full-screen image blended over everything would cost four times over at the low tier).
 Image* Backdrop(Transform& parent, const char* name, Rgba colour) {
-    Image* shade = UiFactory::CreateImage(parent, name, Vec2::zero(), Vec2::zero(), colour);
+    Image* shade = UiFactory::CreateImage(parent, name, Vec2::zero(), Vec2::zero(), Rgba(colour.r, colour.g, colour.b, 0.f));
+    shade->gameObject().AddComponent<SceneShade>([colour](SceneShade& s) { s.color = colour; });
     RectTransform::Of(shade->gameObject()).SetAnchors({0.f, 0.f}, {1.f, 1.f});
     RectTransform::Of(shade->gameObject()).SetSizeDelta(Vec2::zero());
     shade->gameObject().AddComponent<Button>([](Button& b) {

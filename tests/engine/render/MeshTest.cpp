@@ -115,7 +115,7 @@ TEST(Mesh, EveryPrimitiveFacesOutwards) {
             inward += Vec3::Dot(face, (a + bb + cc) / 3.f) <= 0.f;
             // The given normals agree with the winding.
             inward += Vec3::Dot(face, m->normals()[static_cast<std::size_t>(tri[i])]) <= 0.f;
-            // No triangle without area: the poles' quads are one triangle each.
+            // No triangle without area (a pole's or an apex's collapsed ones are left out).
             empty += face.magnitude() <= 1e-6f;
         }
         EXPECT_EQ(inward, 0);

@@ -80,6 +80,30 @@ TEST_P(ShadowGpu, TheSunsShadowMapIsDrawnByMaterialsWhoseShadowCasterPassIsOn) {
     EXPECT_LT(shadedLow.r + 40, litLow.r) << "low tier: shadow " << int(shadedLow.r) << " vs open ground " << int(litLow.r);
     world.Step(1);
 
+    // At the low tier what moves casts no shadow (what keeps still does, as above); at the
+    // high tier it does.
+    Quality::SetMode(Quality::Mode::Low);
+    for (int i = 1; i <= 3; ++i) {
+        boardGo->transform().SetPosition({2.f, 2.f, 0.001f * static_cast<float>(i)});
+        world.Step(1);
+    }
+    const auto movingLow = sample(shadowSpot);
+    Quality::SetMode(Quality::Mode::High);
+    boardGo->transform().SetPosition({2.f, 2.f, 0.f});
+    world.Step(1);
+    const auto movingHigh = sample(shadowSpot);
+    EXPECT_NEAR(movingLow.r, litLow.r, 3) << "low tier: a moving board's shadow";
+    EXPECT_LT(movingHigh.r + 40, lit.r) << "high tier: a moving board's shadow " << int(movingHigh.r);
+
+    // A receiver that takes no shadow is drawn without the lookups and stays lit.
+    MeshRenderer* groundRenderer = world.scene().Find("Ground")->GetComponent<MeshRenderer>();
+    groundRenderer->receiveShadows = false;
+    world.Step(1);
+    EXPECT_NEAR(sample(shadowSpot).r, lit.r, 3) << "ground that receives no shadow";
+    groundRenderer->receiveShadows = true;
+    world.Step(1);
+    EXPECT_LT(sample(shadowSpot).r + 40, lit.r);
+
     boardMat->SetShaderPassEnabled("ShadowCaster", false);
     world.Step(1);
     const auto unshaded = sample(shadowSpot);
