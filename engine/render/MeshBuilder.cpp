@@ -122,9 +122,11 @@ MeshBuilder& MeshBuilder::AddDisc(Vec3 center, float radius, Rgba color, Quat ro
     return *this;
 }
 
-MeshBuilder& MeshBuilder::AddCylinder(Vec3 center, float radius, float height, Rgba color, Quat rotation, int segments) {
+MeshBuilder& MeshBuilder::AddCylinder(Vec3 center, float radius, float height, Rgba color, Quat rotation, int segments,
+                                      bool caps) {
     const float h = height * 0.5f;
     Revolve(center, rotation, {{-h, radius, 0.f, 1.f}, {h, radius, 0.f, 1.f}}, segments, color);
+    if (!caps) return *this;
     // Caps as flat fans, with their own vertices so their normals stay flat.
     segments = std::max(3, segments);
     for (float side : {-1.f, 1.f}) {
@@ -141,11 +143,13 @@ MeshBuilder& MeshBuilder::AddCylinder(Vec3 center, float radius, float height, R
     return *this;
 }
 
-MeshBuilder& MeshBuilder::AddCone(Vec3 center, float radius, float height, Rgba color, Quat rotation, int segments) {
+MeshBuilder& MeshBuilder::AddCone(Vec3 center, float radius, float height, Rgba color, Quat rotation, int segments,
+                                  bool base) {
     const float h = height * 0.5f;
     // The side's normal leans up by the cone's slope.
     const float slope = height > 0.f ? radius / height : 0.f;
     Revolve(center, rotation, {{-h, radius, slope, 1.f}, {h, 0.f, slope, 1.f}}, segments, color);
+    if (!base) return *this;
     segments = std::max(3, segments);
     const Vec3 n = rotation * Vec3::down();
     const int hub = Vertex(center + rotation * Vec3(0.f, -h, 0.f), n, color, {0.5f, 0.5f});

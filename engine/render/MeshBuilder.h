@@ -24,10 +24,11 @@ public:
     MeshBuilder& AddDome(Vec3 center, float radius, Rgba color, int segments = 16, int rings = 5);
     // A flat round fan facing up (local +y), one-sided.
     MeshBuilder& AddDisc(Vec3 center, float radius, Rgba color, Quat rotation = Quat::identity(), int segments = 16);
+    // Without `caps`, an open tube: for a leg whose ends are never seen.
     MeshBuilder& AddCylinder(Vec3 center, float radius, float height, Rgba color, Quat rotation = Quat::identity(),
-                             int segments = 16);
+                             int segments = 16, bool caps = true);
     MeshBuilder& AddCone(Vec3 center, float radius, float height, Rgba color, Quat rotation = Quat::identity(),
-                         int segments = 16);
+                         int segments = 16, bool base = true);
     // `height` is the whole length, caps included (at least 2 × radius).
     MeshBuilder& AddCapsule(Vec3 center, float radius, float height, Rgba color, Quat rotation = Quat::identity(),
                             int segments = 16, int rings = 8);

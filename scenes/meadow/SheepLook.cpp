@@ -34,10 +34,11 @@ struct Detail {
     int lumpSegments, lumpRings;
     int eyeSegments, eyeRings;
     int snoutSegments, legSegments;
-    bool eyes;
+    bool eyes;  // and ears of their own, and the snout's hidden base
+    bool legEnds;  // the far sheep's leg ends are never seen: its hip is in the body, its foot below
 };
-constexpr Detail kFine{10, 3, 8, 3, 5, 3, 8, 6, true};
-constexpr Detail kCoarse{8, 2, 6, 3, 4, 2, 6, 4, false};
+constexpr Detail kFine{10, 3, 8, 3, 5, 3, 8, 6, true, true};
+constexpr Detail kCoarse{8, 2, 6, 3, 4, 2, 6, 4, false, false};
 
 std::shared_ptr<Mesh> Wool(const Detail& d, const char* name) {
     MeshBuilder wool;
@@ -57,20 +58,24 @@ std::shared_ptr<Mesh> Shorn(const Detail& d, const char* name) {
 std::shared_ptr<Mesh> Head(const Detail& d, const char* name) {
     MeshBuilder head;
     head.AddBox({0.f, 0.f, 0.f}, {0.34f, 0.36f, 0.45f}, kSkin);
-    head.AddCone({0.f, 0.02f, 0.3f}, 0.12f, 0.2f, kSkin, Quat::Euler(90.f, 0.f, 0.f), d.snoutSegments);
+    // The snout's base lies inside the head.
+    head.AddCone({0.f, 0.02f, 0.3f}, 0.12f, 0.2f, kSkin, Quat::Euler(90.f, 0.f, 0.f), d.snoutSegments, d.eyes);
     if (d.eyes) {
         head.AddSphere({0.12f, 0.1f, 0.18f}, 0.05f, Rgba::white(), d.eyeSegments, d.eyeRings);
         head.AddSphere({-0.12f, 0.1f, 0.18f}, 0.05f, Rgba::white(), d.eyeSegments, d.eyeRings);
+        head.AddBox({0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
+        head.AddBox({-0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
+    } else {
+        // Far off, both ears are one bar through the head: the same outline, half the faces.
+        head.AddBox({0.f, 0.12f, -0.05f}, {0.58f, 0.05f, 0.1f}, kSkin);
     }
-    head.AddBox({0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
-    head.AddBox({-0.22f, 0.12f, -0.05f}, {0.14f, 0.05f, 0.1f}, kSkin);
     return head.Build(name);
 }
 
 // Legs hang from their hips, so a swing turns them about the top.
 std::shared_ptr<Mesh> Leg(const Detail& d, const char* name) {
     MeshBuilder leg;
-    leg.AddCylinder({0.f, -0.3f, 0.f}, 0.08f, 0.6f, kSkin, Quat::identity(), d.legSegments);
+    leg.AddCylinder({0.f, -0.3f, 0.f}, 0.08f, 0.6f, kSkin, Quat::identity(), d.legSegments, d.legEnds);
     return leg.Build(name);
 }
 } // namespace
