@@ -62,6 +62,8 @@ struct MeadowRun : bench::MeadowRig {
     }
 };
 
+constexpr int kWarmUpFrames = 60;
+
 void MeadowFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     const int sheep = static_cast<int>(state.range(1));
@@ -73,6 +75,13 @@ void MeadowFrame(benchmark::State& state) {
     if (!run.platform) {
         state.SkipWithError("no platform (Platform::Create failed)");
         return;
+    }
+    // Untimed first frames: the shaders compile and `auto` finds its tier (it leaves the
+    // starting one within a few dozen frames), so the timed ones are the steady play's.
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run.Frame();
+        Quality::AddFrameTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::vector<double> ms;
     ms.reserve(256);
