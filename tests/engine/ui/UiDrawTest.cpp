@@ -48,6 +48,20 @@ class UiDrawTest : public test::OnEachBackend {
 protected:
     test::GlTestContext gl{160, 240, GetParam()};  // before the world, as the context helper asks
     test::TestWorld world;
+
+    // The main camera at the origin looking along +z over black, and an unlit red box.
+    bool EyeBeforeAWall(Vec3 centre, Vec3 size) {
+        GameObject* eye = world.Create("Main Camera");
+        eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
+        auto unlit = Material::Create("Unlit");
+        if (!unlit->shader()) return false;
+        MeshBuilder wall;
+        wall.AddBox(centre, size, Rgba::red());
+        GameObject* wallGo = world.Create("Wall");
+        wallGo->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = wall.Build("Wall"); });
+        wallGo->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {unlit}; });
+        return true;
+    }
 };
 
 TEST_P(UiDrawTest, LabelsImagesAndOverlayLabelsDrawTheirColours) {
@@ -126,17 +140,9 @@ TEST_P(UiDrawTest, AWorldCanvasTurnsToTheCameraAndDrawsInTheScene) {
 // geometry is.
 TEST_P(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
     ASSERT_TRUE(gl.ok()) << gl.why();
-    GameObject* eye = world.Create("Main Camera");
-    eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
     // A red wall just past the near plane (0.3), across the whole view: nearer than the middle
     // of the depth range, where an overlay drawn with the depth test would lie.
-    auto unlit = Material::Create("Unlit");
-    ASSERT_TRUE(unlit->shader());
-    MeshBuilder wall;
-    wall.AddBox({0.f, 0.f, 0.4f}, {20.f, 20.f, 0.02f}, Rgba::red());
-    GameObject* wallGo = world.Create("Wall");
-    wallGo->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = wall.Build("Wall"); });
-    wallGo->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {unlit}; });
+    ASSERT_TRUE(EyeBeforeAWall({0.f, 0.f, 0.4f}, {20.f, 20.f, 0.02f}));
     // Behind the wall: a green board that would cover the centre.
     Canvas* sign = UiFactory::CreateWorldCanvas(world.scene(), "Sign", {0.f, 0.f, 5.f}, {200.f, 100.f}, 0.01f);
     UiFactory::CreateImage(sign->transform(), "Board", {0.f, 0.f}, {200.f, 100.f}, Rgba::green());
@@ -160,16 +166,8 @@ TEST_P(UiDrawTest, OverlaysDrawOverTheSceneAndWorldCanvasesHideBehindIt) {
 // the screen's resolution and still hide behind the scene's geometry where it is nearer.
 TEST_P(UiDrawTest, WorldCanvasesHideBehindASceneDrawnBelowTheScreensResolution) {
     ASSERT_TRUE(gl.ok()) << gl.why();
-    GameObject* eye = world.Create("Main Camera");
-    eye->AddComponent<Camera>([](Camera& c) { c.backgroundColor = Rgba::black(); });
-    auto unlit = Material::Create("Unlit");
-    ASSERT_TRUE(unlit->shader());
     // A red wall over the left half of the view, between the eye and the board.
-    MeshBuilder wall;
-    wall.AddBox({-5.f, 0.f, 2.f}, {10.f, 20.f, 0.02f}, Rgba::red());
-    GameObject* wallGo = world.Create("Wall");
-    wallGo->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = wall.Build("Wall"); });
-    wallGo->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterials = {unlit}; });
+    ASSERT_TRUE(EyeBeforeAWall({-5.f, 0.f, 2.f}, {10.f, 20.f, 0.02f}));
     Canvas* sign = UiFactory::CreateWorldCanvas(world.scene(), "Sign", {0.f, 0.f, 5.f}, {200.f, 100.f}, 0.01f);
     UiFactory::CreateImage(sign->transform(), "Board", {0.f, 0.f}, {200.f, 100.f}, Rgba::green());
     Quality::SetMode(Quality::Mode::Low);
