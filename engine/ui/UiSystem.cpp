@@ -83,19 +83,24 @@ void CopySceneDepthUnder(Scene& scene, const UiMeshBuilder& mesh, const std::vec
             box.y1 = std::max(box.y1, y);
         }
     }
-    // Overlapping boxes are joined so that no pixel is copied twice.
+    // Boxes are joined where one copy of both costs less than two: a copy's own cost is
+    // about that of copying kCopyPixels, far more than the pixels of a small sign. So
+    // overlapping boxes always join (no pixel is copied twice), and near ones too.
+    constexpr float kCopyPixels = 32768.f;
+    auto area = [](const Box& b) { return std::max(0.f, b.x1 - b.x0) * std::max(0.f, b.y1 - b.y0); };
+    std::erase_if(boxes, [&](const Box& b) { return area(b) <= 0.f; });
     for (std::size_t i = 0; i < boxes.size(); ++i)
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             Box& a = boxes[i];
             const Box& o = boxes[j];
-            if (a.x1 <= a.x0 || o.x1 <= o.x0 || o.x0 > a.x1 || o.x1 < a.x0 || o.y0 > a.y1 || o.y1 < a.y0) continue;
-            a = {a.layer, std::min(a.x0, o.x0), std::min(a.y0, o.y0), std::max(a.x1, o.x1), std::max(a.y1, o.y1)};
+            const Box both{a.layer, std::min(a.x0, o.x0), std::min(a.y0, o.y0), std::max(a.x1, o.x1), std::max(a.y1, o.y1)};
+            if (area(both) > area(a) + area(o) + kCopyPixels) continue;
+            a = both;
             boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
             j = i;  // the grown box may now reach ones passed over
         }
     for (const Box& b : boxes)
-        if (b.x1 > b.x0 && b.y1 > b.y0)
-            render->CopySceneDepth(static_cast<int>(std::floor(b.x0)), static_cast<int>(std::floor(b.y0)),
+        render->CopySceneDepth(static_cast<int>(std::floor(b.x0)), static_cast<int>(std::floor(b.y0)),
                                    static_cast<int>(std::ceil(b.x1)), static_cast<int>(std::ceil(b.y1)));
 }
 
