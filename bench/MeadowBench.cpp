@@ -76,21 +76,20 @@ void MeadowFrame(benchmark::State& state) {
         state.SkipWithError("no platform (Platform::Create failed)");
         return;
     }
+    // One frame, its time handed to the quality governor as the game does.
+    auto frame = [&run] {
+        const auto start = std::chrono::steady_clock::now();
+        run.Frame();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        Quality::AddFrameTime(ms);
+        return ms;
+    };
     // Untimed first frames: the shaders compile and `auto` finds its tier (it leaves the
     // starting one within a few dozen frames), so the timed ones are the steady play's.
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run.Frame();
-        Quality::AddFrameTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
     std::vector<double> ms;
     ms.reserve(256);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        run.Frame();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        Quality::AddFrameTime(ms.back());
-    }
+    for (auto _ : state) ms.push_back(frame());
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];

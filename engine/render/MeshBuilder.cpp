@@ -109,17 +109,21 @@ MeshBuilder& MeshBuilder::AddDome(Vec3 center, float radius, Rgba color, int seg
 }
 
 MeshBuilder& MeshBuilder::AddDisc(Vec3 center, float radius, Rgba color, Quat rotation, int segments) {
+    Fan(center, rotation, 0.f, 1.f, radius, segments, color);
+    return *this;
+}
+
+void MeshBuilder::Fan(Vec3 center, Quat rotation, float y, float side, float radius, int segments, Rgba color) {
     segments = std::max(3, segments);
-    const Vec3 n = rotation * Vec3::up();
-    const int hub = Vertex(center, n, color, {0.5f, 0.5f});
+    const Vec3 n = rotation * Vec3(0.f, side, 0.f);
+    const int hub = Vertex(center + rotation * Vec3(0.f, y, 0.f), n, color, {0.5f, 0.5f});
     const int ring = vertexCount();
     for (int j = 0; j < segments; ++j) {
         const float a = 2.f * math::kPi * static_cast<float>(j) / static_cast<float>(segments);
-        Vertex(center + rotation * Vec3(std::cos(a) * radius, 0.f, std::sin(a) * radius), n, color,
+        Vertex(center + rotation * Vec3(std::cos(a) * radius, y, std::sin(a) * radius), n, color,
                {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
     for (int j = 0; j < segments; ++j) Triangle(hub, ring + j, ring + (j + 1) % segments, n);
-    return *this;
 }
 
 MeshBuilder& MeshBuilder::AddCylinder(Vec3 center, float radius, float height, Rgba color, Quat rotation, int segments,
@@ -128,18 +132,7 @@ MeshBuilder& MeshBuilder::AddCylinder(Vec3 center, float radius, float height, R
     Revolve(center, rotation, {{-h, radius, 0.f, 1.f}, {h, radius, 0.f, 1.f}}, segments, color);
     if (!caps) return *this;
     // Caps as flat fans, with their own vertices so their normals stay flat.
-    segments = std::max(3, segments);
-    for (float side : {-1.f, 1.f}) {
-        const Vec3 n = rotation * Vec3(0.f, side, 0.f);
-        const int hub = Vertex(center + rotation * Vec3(0.f, side * h, 0.f), n, color, {0.5f, 0.5f});
-        const int ring = vertexCount();
-        for (int j = 0; j < segments; ++j) {
-            const float a = 2.f * math::kPi * static_cast<float>(j) / static_cast<float>(segments);
-            Vertex(center + rotation * Vec3(std::cos(a) * radius, side * h, std::sin(a) * radius), n, color,
-                   {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
-        }
-        for (int j = 0; j < segments; ++j) Triangle(hub, ring + j, ring + (j + 1) % segments, n);
-    }
+    for (float side : {-1.f, 1.f}) Fan(center, rotation, side * h, side, radius, segments, color);
     return *this;
 }
 
@@ -149,17 +142,7 @@ MeshBuilder& MeshBuilder::AddCone(Vec3 center, float radius, float height, Rgba 
     // The side's normal leans up by the cone's slope.
     const float slope = height > 0.f ? radius / height : 0.f;
     Revolve(center, rotation, {{-h, radius, slope, 1.f}, {h, 0.f, slope, 1.f}}, segments, color);
-    if (!base) return *this;
-    segments = std::max(3, segments);
-    const Vec3 n = rotation * Vec3::down();
-    const int hub = Vertex(center + rotation * Vec3(0.f, -h, 0.f), n, color, {0.5f, 0.5f});
-    const int ring = vertexCount();
-    for (int j = 0; j < segments; ++j) {
-        const float a = 2.f * math::kPi * static_cast<float>(j) / static_cast<float>(segments);
-        Vertex(center + rotation * Vec3(std::cos(a) * radius, -h, std::sin(a) * radius), n, color,
-               {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
-    }
-    for (int j = 0; j < segments; ++j) Triangle(hub, ring + j, ring + (j + 1) % segments, n);
+    if (base) Fan(center, rotation, -h, -1.f, radius, segments, color);
     return *this;
 }
 

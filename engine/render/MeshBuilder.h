@@ -51,6 +51,8 @@ private:
         float y, radius, ny, nr;
     };
     void Revolve(Vec3 center, Quat rotation, const std::vector<RingStep>& profile, int segments, Rgba color);
+    // A flat round fan at height `y` along the local y axis, facing `side` (+1 up, -1 down).
+    void Fan(Vec3 center, Quat rotation, float y, float side, float radius, int segments, Rgba color);
 
     std::vector<Vec3> _positions;
     std::vector<Vec3> _normals;

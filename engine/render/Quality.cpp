@@ -29,7 +29,7 @@ QualityTier QualityGovernor::AddFrame(double ms) {
     _judged = true;
     // The median: a frame or two of a hitch does not move the tier.
     std::nth_element(_window, _window + filled / 2, _window + filled);
-    const double median = farOver ? ms : _window[filled / 2];
+    const double median = _window[filled / 2];
     int next = t;
     if ((farOver || median > _settings.budgetMs * _settings.downAbove) && t > 0) {
         ++_dropsFrom[t];

@@ -931,8 +931,7 @@ void RenderSystem::RenderCamera(Camera& camera) {
     };
 
     // Shadow map.
-    const bool shadows = shadowsOn;
-    if (shadows) {
+    if (shadowsOn) {
         // The quality tier may ask for a smaller map than the light's.
         const int cap = Quality::level().shadowResolution;
         const int size = std::clamp(cap > 0 ? std::min(light->shadowResolution, cap) : light->shadowResolution, 64, 8192);
